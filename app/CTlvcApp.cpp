@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cache/PathUtils.h"
+#include "base/PathUtils.h"
 #include "gt/GTResourceManager.h"
 
 bool CTlvcApp::InitInstance() {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "cache/PathUtils.h"
+#include "base/PathUtils.h"
 #include "gt/GTPainter.h"
 #include "gt/GTResourceManager.h"
 #include "gt/GTSkinNames.h"

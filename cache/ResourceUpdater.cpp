@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Config.h"
-#include "cache/FileUtils.h"
-#include "cache/PathUtils.h"
+#include "base/Config.h"
+#include "base/FileUtils.h"
+#include "base/PathUtils.h"
 #include "platform/NativePath.h"
 
 namespace fs = std::filesystem;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cache/PathUtils.h"
+#include "base/PathUtils.h"
 #include "cache/ResourceUpdater.h"
 #include "platform/TickCount.h"
-#include "telemetry/ServerComm.h"
+#include "net/ServerComm.h"
 
 UpdateScheduler::UpdateScheduler(ResourceUpdater& updater, Sender sender)
     : m_updater(updater), m_sender(std::move(sender)) {}

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cache/PathUtils.h"
+#include "base/PathUtils.h"
 #include "platform/NativePath.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "cache/PathUtils.h"
+#include "base/PathUtils.h"
 #include "platform/HttpFileServer.h"
 #include "platform/NativePath.h"
 

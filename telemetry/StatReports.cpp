@@ -1,8 +1,8 @@
 #include "telemetry/StatReports.h"
 
-#include "app/CMD5.h"
-#include "app/ClientVersion.h"
-#include "app/Config.h"
+#include "base/CMD5.h"
+#include "base/ClientVersion.h"
+#include "base/Config.h"
 #include "platform/TextEncoding.h"
 #include "telemetry/CEthernetMac.h"
 #include "telemetry/ReportTask.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cache/PathUtils.h"
+#include "base/PathUtils.h"
 #include "gt/GTBorder.h"
 #include "gt/GTButton.h"
 #include "gt/GTCheckBox.h"

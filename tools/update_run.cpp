@@ -15,8 +15,8 @@
 #include "cache/UpdateScheduler.h"
 #include "platform/ExecutablePath.h"
 #include "platform/MessageQueue.h"
-#include "telemetry/HttpRequest.h"
-#include "telemetry/ServerComm.h"
+#include "net/HttpRequest.h"
+#include "net/ServerComm.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "uninstall/CompletionReport.h"
 
-#include "app/ClientVersion.h"
-#include "app/Config.h"
-#include "app/IniText.h"
-#include "cache/FileUtils.h"
+#include "base/ClientVersion.h"
+#include "base/Config.h"
+#include "base/IniText.h"
+#include "base/FileUtils.h"
 #include "telemetry/ReportTask.h"
 #include "telemetry/StatReports.h"
 #include "uninstall/CUnInstallFrameWnd.h"

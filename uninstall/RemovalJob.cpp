@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/Config.h"
-#include "app/IniText.h"
-#include "cache/FileUtils.h"
+#include "base/Config.h"
+#include "base/IniText.h"
+#include "base/FileUtils.h"
 #include "platform/NativePath.h"
 #include "platform/UserFolders.h"
 #include "platform/VersionResource.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/Config.h"
+#include "base/Config.h"
 #include "cache/UpdateScheduler.h"
 #include "tests/cache/CacheFixture.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Config.h"
+#include "base/Config.h"
 #include "cache/UpdateScheduler.h"
 #include "platform/MessageQueue.h"
-#include "telemetry/HttpRequest.h"
-#include "telemetry/ServerComm.h"
+#include "net/HttpRequest.h"
+#include "net/ServerComm.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/support/OperatorSimulator.h"
 

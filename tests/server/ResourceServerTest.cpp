@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "cache/FileUtils.h"
+#include "base/FileUtils.h"
 #include "platform/ExecutablePath.h"
 #include "platform/HttpFileServer.h"
 #include "server/ResourceServer.h"

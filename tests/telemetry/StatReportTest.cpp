@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ClientVersion.h"
+#include "base/ClientVersion.h"
 #include "platform/ExecutablePath.h"
 #include "telemetry/CEthernetMac.h"
 #include "telemetry/ReportSender.h"

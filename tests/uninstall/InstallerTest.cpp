@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/ConfigKeys.h"
-#include "app/IniText.h"
+#include "base/ConfigKeys.h"
+#include "base/IniText.h"
 #include "platform/MessageQueue.h"
 #include "platform/VersionResource.h"
 #include "tests/uninstall/ScratchHome.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
-#include "tests/uninstall/ScopedVariable.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace uninstalltest {
 
@@ -43,7 +43,7 @@ public:
 
 private:
     test::TempDir m_dir;
-    std::list<ScopedVariable> m_variables;
+    std::list<test::ScopedVariable> m_variables;
 };
 
 // Every entry below `directory` that the removal walk counts as a file (dot-named ones and what

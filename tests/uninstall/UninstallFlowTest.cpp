@@ -21,7 +21,7 @@
 #include "telemetry/ReportSender.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
-#include "tests/uninstall/ScopedVariable.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/uninstall/ScratchHome.h"
 #include "uninstall/CUnInstallFrameWnd.h"
 #include "uninstall/CompletionReport.h"
@@ -33,7 +33,7 @@
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using uninstalltest::ScopedVariable;
+using test::ScopedVariable;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cache/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "telemetry/ServerComm.h"
+#include "net/ServerComm.h"
 
 #include <json/json.h>
 
-#include "telemetry/CHttpProxy.h"
-#include "telemetry/HttpRequest.h"
+#include "net/CHttpProxy.h"
+#include "net/HttpRequest.h"
 
 namespace {
 

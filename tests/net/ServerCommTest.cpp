@@ -1,4 +1,4 @@
-#include "telemetry/ServerComm.h"
+#include "net/ServerComm.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/MessageQueue.h"
-#include "telemetry/HttpInternals.h"
-#include "telemetry/HttpRequest.h"
+#include "net/HttpInternals.h"
+#include "net/HttpRequest.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
 

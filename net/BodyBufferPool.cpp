@@ -1,4 +1,4 @@
-#include "telemetry/BodyBufferPool.h"
+#include "net/BodyBufferPool.h"
 
 #include "platform/Memory.h"
 

@@ -1,4 +1,4 @@
-#include "telemetry/CurlHandlePool.h"
+#include "net/CurlHandlePool.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
-#include "telemetry/VHttpCallback.h"
+#include "net/VHttpCallback.h"
 
-#include "telemetry/CHttpProxy.h"
+#include "net/CHttpProxy.h"
 
 VHttpCallback::~VHttpCallback() {
     if (CHttpProxy* proxy = CHttpProxy::Existing()) proxy->UnregisterCallback(this);

@@ -1,4 +1,4 @@
-#include "app/ClientVersion.h"
+#include "base/ClientVersion.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "telemetry/CHttpProxy.h"
+#include "net/CHttpProxy.h"
 
-#include "telemetry/BodyBufferPool.h"
+#include "net/BodyBufferPool.h"
 
 #include <curl/curl.h>
 
-#include "telemetry/HttpInternals.h"
-#include "telemetry/HttpRequest.h"
-#include "telemetry/VHttpCallback.h"
+#include "net/HttpInternals.h"
+#include "net/HttpRequest.h"
+#include "net/VHttpCallback.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "telemetry/VHttpCallback.h"
+#include "net/VHttpCallback.h"
 
 namespace Json {
 class Value;

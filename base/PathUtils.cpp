@@ -1,4 +1,4 @@
-#include "cache/PathUtils.h"
+#include "base/PathUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cache/FileUtils.h"
+#include "base/FileUtils.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/MessageLoop.h"

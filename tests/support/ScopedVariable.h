@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace uninstalltest {
+namespace test {
 
 // Sets an environment variable for as long as it lives; the previous value (or its absence)
 // comes back afterwards. `name` must outlive the object (a string literal).
@@ -29,4 +29,4 @@ private:
     std::optional<std::string> m_old;
 };
 
-}  // namespace uninstalltest
+}  // namespace test

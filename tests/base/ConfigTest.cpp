@@ -1,11 +1,11 @@
-#include "app/Config.h"
+#include "base/Config.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/ClientVersion.h"
-#include "app/IniText.h"
+#include "base/ClientVersion.h"
+#include "base/IniText.h"
 #include "platform/ExecutablePath.h"
 #include "tests/support/TempDir.h"
 

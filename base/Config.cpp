@@ -1,11 +1,11 @@
-#include "app/Config.h"
+#include "base/Config.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "app/IniText.h"
-#include "cache/FileUtils.h"
-#include "cache/PathUtils.h"
+#include "base/IniText.h"
+#include "base/FileUtils.h"
+#include "base/PathUtils.h"
 
 namespace {
 

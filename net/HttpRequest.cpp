@@ -1,4 +1,4 @@
-#include "telemetry/HttpRequest.h"
+#include "net/HttpRequest.h"
 
 #include <curl/curl.h>
 
@@ -11,11 +11,11 @@
 #include <system_error>
 
 #include "platform/Thread.h"
-#include "telemetry/BodyBufferPool.h"
-#include "telemetry/CHttpProxy.h"
-#include "telemetry/CurlHandlePool.h"
-#include "telemetry/HttpInternals.h"
-#include "telemetry/VHttpCallback.h"
+#include "net/BodyBufferPool.h"
+#include "net/CHttpProxy.h"
+#include "net/CurlHandlePool.h"
+#include "net/HttpInternals.h"
+#include "net/VHttpCallback.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "telemetry/HttpRequest.h"
+#include "net/HttpRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/MessageQueue.h"
-#include "telemetry/HttpInternals.h"
-#include "telemetry/VHttpCallback.h"
+#include "net/HttpInternals.h"
+#include "net/VHttpCallback.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
 

@@ -11,13 +11,13 @@
 #include "platform/Process.h"
 #include "platform/Window.h"
 #include "tests/support/TempDir.h"
-#include "tests/uninstall/ScopedVariable.h"
+#include "tests/support/ScopedVariable.h"
 
 using namespace std::chrono_literals;
 using platform::InstancePort;
 using platform::InstancePortClient;
 using platform::PortPostResult;
-using uninstalltest::ScopedVariable;
+using test::ScopedVariable;
 
 namespace {
 
@@ -33,7 +33,7 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
     return platform::MessageQueue::Instance().PumpUntil(done, timeout);
 }
 
-// The helper process that holds a port (tests/uninstall/PortHolder.cpp).
+// The helper process that holds a port (tests/platform/PortHolder.cpp).
 class PortHolder {
 public:
     PortHolder(const test::TempDir& dir, const std::string& name, platform::EnvironmentVariables environment = {})

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/ConfigKeys.h"
+#include "base/ConfigKeys.h"
 
 // INI access for files named relative to the program directory. Every call reads the file again,
 // so an edit takes effect at the next use of a key without a restart.
