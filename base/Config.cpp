@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "base/IniText.h"
 #include "base/FileUtils.h"
+#include "base/IniText.h"
 #include "base/PathUtils.h"
 
 namespace {
@@ -34,7 +34,8 @@ int ParseProfileInt(const std::string& value) {
     bool negative = false;
     if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
     std::uint32_t result = 0;  // wraps like the original 32-bit conversion
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) result = result * 10u + static_cast<std::uint32_t>(value[i] - '0');
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        result = result * 10u + static_cast<std::uint32_t>(value[i] - '0');
     if (negative) result = 0u - result;
     return static_cast<int>(result);
 }
@@ -70,7 +71,9 @@ std::string ReadConfigString(const ConfigString& entry) {
     return ReadConfigString(entry.file, entry.section, entry.key, entry.defaultValue);
 }
 
-int ReadConfigInt(const ConfigInt& entry) { return ReadConfigInt(entry.file, entry.section, entry.key, entry.defaultValue); }
+int ReadConfigInt(const ConfigInt& entry) {
+    return ReadConfigInt(entry.file, entry.section, entry.key, entry.defaultValue);
+}
 
 void WriteConfigString(const ConfigString& entry, const std::string& value) {
     WriteConfigString(entry.file, entry.section, entry.key, value);

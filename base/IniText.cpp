@@ -5,9 +5,9 @@
 namespace {
 
 struct Line {
-    std::size_t begin;    // first byte of the line
-    std::size_t end;      // one past its last byte before the line break
-    std::size_t next;     // first byte of the following line
+    std::size_t begin;  // first byte of the line
+    std::size_t end;    // one past its last byte before the line break
+    std::size_t next;   // first byte of the following line
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -39,7 +39,7 @@ std::vector<Line> SplitLines(const std::string& text) {
         std::size_t end = lf == std::string::npos ? text.size() : lf;
         std::size_t next = lf == std::string::npos ? text.size() : lf + 1;
         if (end > pos && text[end - 1] == '\r') --end;
-        lines.push_back({pos, end, next});
+        lines.push_back({ pos, end, next });
         pos = next;
     }
     return lines;
@@ -69,7 +69,7 @@ std::optional<SectionRange> FindSection(const std::string& text, const std::vect
         while (end < lines.size() &&
                !SectionName(Trim(std::string_view(text).substr(lines[end].begin, lines[end].end - lines[end].begin))))
             ++end;
-        return SectionRange{i, end};
+        return SectionRange { i, end };
     }
     return std::nullopt;
 }

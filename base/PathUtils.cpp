@@ -121,8 +121,7 @@ bool DeleteDirectoryContents(const std::string& directory, const platform::Manua
 std::string JoinPath(std::string base, std::string relative) {
     if (relative.size() >= 2 && relative[1] == ':') return relative;
 
-    const bool backslash =
-        base.find('\\') != std::string::npos || relative.find('\\') != std::string::npos;
+    const bool backslash = base.find('\\') != std::string::npos || relative.find('\\') != std::string::npos;
     const char separator = backslash ? '\\' : '/';
 
     std::string drive;

@@ -47,11 +47,10 @@ public:
         Button(p, std::string(skin::TOOLBAR_BTNCAPTUREIMG) + skin::STATE_HOT, right, 15, true);
         int x = 24;
         for (const char* name : { skin::TOOLBAR_BTNCHARGE, skin::TOOLBAR_BTNFORUM, skin::TOOLBAR_BTNCUSTOM })
-            x += Button(p, std::string(name) + (x == 24 ? skin::STATE_HOT : skin::STATE_NORMAL), x, h - 37,
-                        false);
+            x += Button(p, std::string(name) + (x == 24 ? skin::STATE_HOT : skin::STATE_NORMAL), x, h - 37, false);
         Picture(p, skin::PUSHMSG_ICON, w - 318, h - 33);
-        Label(p, "欢迎来到Talvane，祝您游戏愉快！", GTRect { w - 300, h - 35, w - 50, h - 15 }, 0x78C2F6,
-              0x8824, 20, 400);
+        Label(p, "欢迎来到Talvane，祝您游戏愉快！", GTRect { w - 300, h - 35, w - 50, h - 15 }, 0x78C2F6, 0x8824, 20,
+              400);
 
         // The launcher's top bar.
         p.DrawNineGrid(S(skin::FRAME_TOP_BKG), GTRect { 1, 40, w - 1, 111 }, 240, 0, 240, 0);
@@ -61,8 +60,7 @@ public:
         Picture(p, std::string(skin::BNFRAME_BTN_GAME) + skin::STATE_NORMAL_CHECKED, 240, 68);
         Picture(p, std::string(skin::BNFRAME_BTN_KX) + skin::STATE_HOT_UNCHECKED, 362, 68);
         right = w - 60;
-        for (const char* name :
-             { skin::BNFRAME_BTN_CUSTOMS, skin::BNFRAME_BTN_FORUM, skin::BNFRAME_BTN_NEWS })
+        for (const char* name : { skin::BNFRAME_BTN_CUSTOMS, skin::BNFRAME_BTN_FORUM, skin::BNFRAME_BTN_NEWS })
             right -= Button(p, std::string(name) + skin::STATE_NORMAL, right, 73, true) + 5;
 
         // The update card.
@@ -75,8 +73,8 @@ public:
         const GTSlice* rightEnd = S(skin::PROGRESS_BAR_BG_RIGHT);
         if (left && rightEnd) {
             p.DrawSlice(left, cx, cy + 34, left->width, 31);
-            p.DrawSlice(S(skin::PROGRESS_BAR_BG_MID), cx + left->width, cy + 34,
-                        515 - left->width - rightEnd->width, 31);
+            p.DrawSlice(S(skin::PROGRESS_BAR_BG_MID), cx + left->width, cy + 34, 515 - left->width - rightEnd->width,
+                        31);
             p.DrawSlice(rightEnd, cx + 515 - rightEnd->width, cy + 34, rightEnd->width, 31);
         }
         p.DrawSlice(S(skin::PROGRESS_BAR), cx + 7, cy + 41, 515 * 125 / 300 - 14, 17);
@@ -85,8 +83,8 @@ public:
         p.SetFont(GTFont { "微软雅黑", 20, 700 });
         p.DrawShadowText("41%", GTRect { cx + 232, cy + 40, cx + 282, cy + 60 }, 0x8824, GTRgb(25, 27, 28),
                          GTRgb(239, 219, 157), 2, 1);
-        Label(p, "正在下载:剩余42个文件", GTRect { cx + 132, cy + 70, cx + 382, cy + 90 }, GTRgb(73, 73, 73),
-              0x8824, 20, 400);
+        Label(p, "正在下载:剩余42个文件", GTRect { cx + 132, cy + 70, cx + 382, cy + 90 }, GTRgb(73, 73, 73), 0x8824,
+              20, 400);
 
         // The confirmation dialog.
         const int tx = 640, ty = 160;
@@ -94,8 +92,8 @@ public:
         Picture(p, skin::TIPS_MSG_EXIT, tx + 100, ty + 70);
         Button(p, std::string(skin::LOGIN_ICON_BTNCLOSE) + skin::STATE_NORMAL, tx + 322 - 5, ty + 5, true);
         Button(p, std::string(skin::TIPS_BTN_OK) + skin::STATE_HOT, tx + 30, ty + 209 - 12 - 32, false);
-        Button(p, std::string(skin::TIPS_BTN_CANCEL) + skin::STATE_NORMAL, tx + 322 - 30 - 100,
-               ty + 209 - 12 - 32, false);
+        Button(p, std::string(skin::TIPS_BTN_CANCEL) + skin::STATE_NORMAL, tx + 322 - 30 - 100, ty + 209 - 12 - 32,
+               false);
     }
 
 private:
@@ -114,8 +112,8 @@ private:
         return slice->width;
     }
 
-    void Label(GTPainter& p, const std::string& text, const GTRect& rect, GTColor color, unsigned format,
-               int height, int weight) const {
+    void Label(GTPainter& p, const std::string& text, const GTRect& rect, GTColor color, unsigned format, int height,
+               int weight) const {
         p.SetFont(GTFont { "微软雅黑", height, weight });
         p.SetTextColor(color);
         p.DrawText(text, rect, format);

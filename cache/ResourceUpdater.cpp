@@ -54,14 +54,16 @@ std::vector<UpdateTask> ResourceUpdater::MakeManifestTasks() const {
     fileVersion.url = root + FILE_VERSION_REMOTE_DIR + FILE_VERSION_NAME;
     UpdateTask res = MakeUpdateTask(RES_PATH, "", "");
     res.url = root + res.dir + res.fileName;
-    return {fileVersion, res};
+    return { fileVersion, res };
 }
 
 void ResourceUpdater::AddFileVersionEntries(const std::string& storedName) {
     AddEntries("update/" + storedName, PHASE_FILE_VERSION);
 }
 
-void ResourceUpdater::AddResEntries(const std::string& relativePath) { AddEntries("update/" + relativePath, PHASE_RES); }
+void ResourceUpdater::AddResEntries(const std::string& relativePath) {
+    AddEntries("update/" + relativePath, PHASE_RES);
+}
 
 void ResourceUpdater::AddEntries(const std::string& relative, int entryPhase) {
     const std::string root = ReadConfigString(config::RESOURCE_URL_UPDATE);

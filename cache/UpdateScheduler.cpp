@@ -5,8 +5,8 @@
 
 #include "base/PathUtils.h"
 #include "cache/ResourceUpdater.h"
-#include "platform/TickCount.h"
 #include "net/ServerComm.h"
+#include "platform/TickCount.h"
 
 UpdateScheduler::UpdateScheduler(ResourceUpdater& updater, Sender sender)
     : m_updater(updater), m_sender(std::move(sender)) {}
@@ -17,7 +17,7 @@ UpdateScheduler::~UpdateScheduler() {
 }
 
 std::unique_ptr<UpdateScheduler> UpdateScheduler::OverServerComm(ResourceUpdater& updater,
-                                                                  const std::shared_ptr<ServerComm>& comm) {
+                                                                 const std::shared_ptr<ServerComm>& comm) {
     std::weak_ptr<ServerComm> weak = comm;
     auto scheduler = std::make_unique<UpdateScheduler>(updater, [weak](const std::string& url, unsigned index) {
         if (auto target = weak.lock()) RequestResourceFile(target, url, index);

@@ -23,7 +23,7 @@ struct UpdateTask {
     std::string storedName;  // prefix + "_" + fileName, or fileName without a prefix
     std::string extension;   // after the last "." of fileName, may be empty
     int state { TASK_PENDING };
-    std::string url;         // without the "?v=" suffix added when the transfer starts
+    std::string url;  // without the "?v=" suffix added when the transfer starts
     int phase { PHASE_MANIFESTS };
 
     // Below the program directory: "update/" + dir, and "update/" + dir + storedName.

@@ -7,8 +7,8 @@
 // wheel).
 struct GTEvent {
     enum Type : std::int32_t {
-        MouseDown = 1,   // left, right or middle press; left and middle double click
-        MouseDrag = 2,   // move while a button is held and the mouse is captured
+        MouseDown = 1,  // left, right or middle press; left and middle double click
+        MouseDrag = 2,  // move while a button is held and the mouse is captured
         MouseUp = 3,
         MouseMove = 4,   // move otherwise
         MouseEnter = 5,  // made by the root when the hover widget changes

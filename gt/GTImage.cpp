@@ -90,9 +90,9 @@ const GTImage::Shortcuts& GTImage::ShortcutsFor(int x, int y, int width, int hei
     shortcuts.uniformOpaque = uniform;
     shortcuts.color = first[0];
     if (rowsSame) {
-        shortcuts.firstRow = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(first)), CAIRO_FORMAT_ARGB32, width,
-            1, Stride());
+        shortcuts.firstRow =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(first)),
+                                                CAIRO_FORMAT_ARGB32, width, 1, Stride());
     }
     return m_shortcuts.emplace(key, shortcuts).first->second;
 }
@@ -103,8 +103,7 @@ constexpr std::size_t MAX_STRETCHED_PIXELS = 2u << 20;
 
 std::size_t GTImage::StretchKeyHash::operator()(const StretchKey& k) const {
     std::size_t h = 0;
-    for (int v : { k.x, k.y, k.width, k.height, k.toWidth, k.toHeight })
-        h = h * 1000003u ^ static_cast<std::size_t>(v);
+    for (int v : { k.x, k.y, k.width, k.height, k.toWidth, k.toHeight }) h = h * 1000003u ^ static_cast<std::size_t>(v);
     return h;
 }
 
@@ -125,9 +124,7 @@ cairo_surface_t* GTImage::Stretched(int x, int y, int width, int height, int toW
 
     // Nearest pixel, sampled at the centre of each target pixel; a centre that falls exactly on a
     // pixel border takes the pixel before it, as Cairo's own nearest filter does.
-    auto nearest = [](int i, int from, int to) {
-        return static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to));
-    };
+    auto nearest = [](int i, int from, int to) { return static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to)); };
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, toWidth, toHeight);
     auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
     const int outStride = cairo_image_surface_get_stride(surface) / 4;

@@ -38,8 +38,7 @@ cairo_surface_t* AcquireBuffer(int width, int height, bool layered) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     cairo_surface_t*& slot = layered ? Buffers().layered : Buffers().opaque;
-    if (slot && cairo_image_surface_get_width(slot) == width &&
-        cairo_image_surface_get_height(slot) == height) {
+    if (slot && cairo_image_surface_get_width(slot) == width && cairo_image_surface_get_height(slot) == height) {
         cairo_surface_t* buffer = slot;
         slot = nullptr;
         cairo_surface_flush(buffer);
@@ -108,9 +107,7 @@ int CellHeight(const GTFont& font) {
     return static_cast<int>(std::lround(EmSize(font) * FaceOf(font.face).cell));
 }
 
-int AscentOf(const GTFont& font) {
-    return static_cast<int>(std::lround(EmSize(font) * FaceOf(font.face).ascent));
-}
+int AscentOf(const GTFont& font) { return static_cast<int>(std::lround(EmSize(font) * FaceOf(font.face).ascent)); }
 
 // ---------------------------------------------------------------------------------------------
 // Text layouts. Shaping is the costly part of drawing text, and a window draws the same captions
@@ -203,15 +200,14 @@ private:
     }
 
     const PangoFontDescription* Description(const GTFont& font) {
-        std::string key = font.face + '\x1f' + std::to_string(font.height) + ',' +
-                          std::to_string(font.weight) + (font.italic ? "i" : "-");
+        std::string key = font.face + '\x1f' + std::to_string(font.height) + ',' + std::to_string(font.weight) +
+                          (font.italic ? "i" : "-");
         auto found = m_fonts.find(key);
         if (found != m_fonts.end()) return found->second;
         PangoFontDescription* description = pango_font_description_new();
         pango_font_description_set_family(description, GTPainter::ResolveFontFamily(font.face).c_str());
         pango_font_description_set_absolute_size(description, EmSize(font) * PANGO_SCALE);
-        pango_font_description_set_weight(description,
-                                          static_cast<PangoWeight>(font.weight > 0 ? font.weight : 400));
+        pango_font_description_set_weight(description, static_cast<PangoWeight>(font.weight > 0 ? font.weight : 400));
         pango_font_description_set_style(description, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         m_fonts.emplace(key, description);
         return description;
@@ -275,15 +271,13 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction.
 
-GTPainter::GTPainter(cairo_t* target, const GTRect& area) {
-    Begin(target, area, true, false);
-}
+GTPainter::GTPainter(cairo_t* target, const GTRect& area) { Begin(target, area, true, false); }
 
 GTPainter::GTPainter(cairo_t* target, bool buffered) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (target) cairo_clip_extents(target, &x1, &y1, &x2, &y2);
-    GTRect area { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
-                  static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)) };
+    GTRect area { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)),
+                  static_cast<int>(std::ceil(y2)) };
     Begin(target, area, buffered, false);
 }
 
@@ -317,8 +311,7 @@ void GTPainter::Begin(cairo_t* target, const GTRect& area, bool buffered, bool l
             m_baseClipAll = false;
             for (int i = 0; i < clip->num_rectangles; ++i) {
                 const cairo_rectangle_t& r = clip->rectangles[i];
-                m_baseClip.push_back(GTRect { static_cast<int>(std::floor(r.x)),
-                                              static_cast<int>(std::floor(r.y)),
+                m_baseClip.push_back(GTRect { static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
                                               static_cast<int>(std::ceil(r.x + r.width)),
                                               static_cast<int>(std::ceil(r.y + r.height)) });
             }
@@ -405,8 +398,7 @@ void GTPainter::IntersectClipRoundRect(const GTRect& rect, int ellipseWidth, int
     if (rect.IsEmpty()) {
         cairo_rectangle(m_cr, rect.left, rect.top, 0, 0);
     } else {
-        RoundRectPath(m_cr, rect.left, rect.top, rect.Width(), rect.Height(), ellipseWidth / 2.0,
-                      ellipseHeight / 2.0);
+        RoundRectPath(m_cr, rect.left, rect.top, rect.Width(), rect.Height(), ellipseWidth / 2.0, ellipseHeight / 2.0);
     }
     cairo_clip(m_cr);
 }
@@ -414,17 +406,13 @@ void GTPainter::IntersectClipRoundRect(const GTRect& rect, int ellipseWidth, int
 GTRect GTPainter::ClipBox() const {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
-    return GTRect { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
-                    static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)) };
+    return GTRect { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)),
+                    static_cast<int>(std::ceil(y2)) };
 }
 
-bool GTPainter::RectVisible(const GTRect& rect) const {
-    return !rect.IsEmpty() && ClipBox().Intersects(rect);
-}
+bool GTPainter::RectVisible(const GTRect& rect) const { return !rect.IsEmpty() && ClipBox().Intersects(rect); }
 
-bool GTPainter::PtVisible(int x, int y) const {
-    return cairo_in_clip(m_cr, x + 0.5, y + 0.5);
-}
+bool GTPainter::PtVisible(int x, int y) const { return cairo_in_clip(m_cr, x + 0.5, y + 0.5); }
 
 // ---------------------------------------------------------------------------------------------
 // Shapes.
@@ -484,8 +472,8 @@ void GTPainter::DrawRoundRect(const GTRect& rect, int ellipseWidth, int ellipseH
     cairo_save(m_cr);
     SetColor(m_cr, color);
     cairo_set_line_width(m_cr, 1.0);
-    RoundRectPath(m_cr, rect.left + 0.5, rect.top + 0.5, rect.Width() - 1, rect.Height() - 1,
-                  ellipseWidth / 2.0, ellipseHeight / 2.0);
+    RoundRectPath(m_cr, rect.left + 0.5, rect.top + 0.5, rect.Width() - 1, rect.Height() - 1, ellipseWidth / 2.0,
+                  ellipseHeight / 2.0);
     cairo_stroke(m_cr);
     cairo_restore(m_cr);
 }
@@ -498,8 +486,7 @@ void GTPainter::FillGradient(const GTRect& rect, GTColor top, GTColor bottom) {
     }
     // Stops on the centres of the first and last rows, so those rows carry the two colours.
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0, rect.top + 0.5, 0, rect.bottom - 0.5);
-    cairo_pattern_add_color_stop_rgb(gradient, 0, GTRed(top) / 255.0, GTGreen(top) / 255.0,
-                                     GTBlue(top) / 255.0);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, GTRed(top) / 255.0, GTGreen(top) / 255.0, GTBlue(top) / 255.0);
     cairo_pattern_add_color_stop_rgb(gradient, 1, GTRed(bottom) / 255.0, GTGreen(bottom) / 255.0,
                                      GTBlue(bottom) / 255.0);
     cairo_set_source(m_cr, gradient);
@@ -533,8 +520,7 @@ void GTPainter::DrawImage(const GTImage& image, const GTRect& source, const GTRe
     }
     // Shortcuts that give the very pixels a nearest-pixel stretch gives, for less work: skin
     // backgrounds are mostly flat colours and bands that only stretch along one direction.
-    const GTImage::Shortcuts& fast =
-        image.ShortcutsFor(source.left, source.top, source.Width(), source.Height());
+    const GTImage::Shortcuts& fast = image.ShortcutsFor(source.left, source.top, source.Width(), source.Height());
     if (fast.uniformOpaque) {
         cairo_set_source_rgb(m_cr, ((fast.color >> 16) & 0xFF) / 255.0, ((fast.color >> 8) & 0xFF) / 255.0,
                              (fast.color & 0xFF) / 255.0);
@@ -553,8 +539,8 @@ void GTPainter::DrawImage(const GTImage& image, const GTRect& source, const GTRe
         cairo_rectangle(m_cr, dest.left, dest.top, dest.Width(), dest.Height());
         cairo_fill(m_cr);
     } else if (stretched && static_cast<long long>(dest.Width()) * dest.Height() >= MIN_CACHED_STRETCH &&
-               (cached = image.Stretched(source.left, source.top, source.Width(), source.Height(),
-                                         dest.Width(), dest.Height()))) {
+               (cached = image.Stretched(source.left, source.top, source.Width(), source.Height(), dest.Width(),
+                                         dest.Height()))) {
         cairo_set_source_surface(m_cr, cached, dest.left, dest.top);
         cairo_rectangle(m_cr, dest.left, dest.top, dest.Width(), dest.Height());
         cairo_fill(m_cr);
@@ -578,8 +564,7 @@ bool GTPainter::DrawSliceRect(const GTSlice* slice, const GTRect& rect) {
     return DrawSlice(slice, rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-bool GTPainter::DrawNineGrid(const GTSlice* slice, const GTRect& rect, int left, int top, int right,
-                             int bottom) {
+bool GTPainter::DrawNineGrid(const GTSlice* slice, const GTRect& rect, int left, int top, int right, int bottom) {
     if (!slice || !slice->image) return false;
     auto& storage = PainterCutStorage();
     NineGrid grid;
@@ -610,18 +595,14 @@ void GTPainter::DrawGrid(const NineGrid& grid, const GTRect& d) {
         case NineGrid::Full:
         case NineGrid::Frame:
             natural(tl, d.left, d.top);
-            if (tl && tr)
-                span(t, d.left + tl->width, d.top, d.right - tr->width, d.top + (t ? t->height : 0));
+            if (tl && tr) span(t, d.left + tl->width, d.top, d.right - tr->width, d.top + (t ? t->height : 0));
             if (tr) natural(tr, d.right - tr->width, d.top);
-            if (tl && bl)
-                span(l, d.left, d.top + tl->height, d.left + (l ? l->width : 0), d.bottom - bl->height);
+            if (tl && bl) span(l, d.left, d.top + tl->height, d.left + (l ? l->width : 0), d.bottom - bl->height);
             if (grid.mode == NineGrid::Full && tl && br)
                 span(c, d.left + tl->width, d.top + tl->height, d.right - br->width, d.bottom - br->height);
-            if (tr && br)
-                span(r, d.right - (r ? r->width : 0), d.top + tr->height, d.right, d.bottom - br->height);
+            if (tr && br) span(r, d.right - (r ? r->width : 0), d.top + tr->height, d.right, d.bottom - br->height);
             if (bl) natural(bl, d.left, d.bottom - bl->height);
-            if (bl && br)
-                span(b, d.left + bl->width, d.bottom - (b ? b->height : 0), d.right - br->width, d.bottom);
+            if (bl && br) span(b, d.left + bl->width, d.bottom - (b ? b->height : 0), d.right - br->width, d.bottom);
             if (br) natural(br, d.right - br->width, d.bottom - br->height);
             break;
         case NineGrid::Horizontal:
@@ -634,8 +615,7 @@ void GTPainter::DrawGrid(const NineGrid& grid, const GTRect& d) {
             if (t && b) span(c, d.left, d.top + t->height, d.right, d.bottom - b->height);
             if (b) span(b, d.left, d.bottom - b->height, d.right, d.bottom);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -649,29 +629,20 @@ std::string GTPainter::ResolveFontFamily(const std::string& face) {
     return face + ", " + CJK_FAMILY + ", sans-serif";
 }
 
-void GTPainter::SetFont(const GTFont& font) {
-    m_state.font = font;
-}
+void GTPainter::SetFont(const GTFont& font) { m_state.font = font; }
 
-void GTPainter::SetTextColor(GTColor color) {
-    m_state.textColor = color;
-}
+void GTPainter::SetTextColor(GTColor color) { m_state.textColor = color; }
 
-int GTPainter::LineHeight(const GTFont& font) {
-    return CellHeight(font);
-}
+int GTPainter::LineHeight(const GTFont& font) { return CellHeight(font); }
 
 GTSize GTPainter::MeasureText(const GTFont& font, std::string_view text) {
     const CachedLayout& entry = TextEngine::Instance().Get(font, text, -1, false, false, PANGO_ALIGN_LEFT);
     return GTSize { entry.logical.width, CellHeight(font) };
 }
 
-GTSize GTPainter::MeasureText(std::string_view text) const {
-    return MeasureText(m_state.font, text);
-}
+GTSize GTPainter::MeasureText(std::string_view text) const { return MeasureText(m_state.font, text); }
 
-int GTPainter::LayoutText(std::string_view original, GTRect& rect, unsigned format, bool draw,
-                          GTColor color) {
+int GTPainter::LayoutText(std::string_view original, GTRect& rect, unsigned format, bool draw, GTColor color) {
     const std::string text = PrepareText(original, format);
     const GTFont& font = m_state.font;
     const bool single = format & GT_DT_SINGLELINE;
@@ -719,8 +690,8 @@ int GTPainter::LayoutText(std::string_view original, GTRect& rect, unsigned form
 
     const int layoutLeft = x - (pangoAligns ? 0 : entry.logical.x);
     // Clipping costs more than the text itself; it is needed only when the ink leaves the box.
-    const GTRect ink = GTRect::FromSize(layoutLeft + entry.ink.x, layoutTop + entry.ink.y, entry.ink.width,
-                                        entry.ink.height);
+    const GTRect ink =
+        GTRect::FromSize(layoutLeft + entry.ink.x, layoutTop + entry.ink.y, entry.ink.width, entry.ink.height);
     const bool clip = !(format & GT_DT_NOCLIP) && ink.Intersect(rect) != ink;
     if (clip) {
         cairo_save(m_cr);
@@ -745,8 +716,7 @@ int GTPainter::DrawText(std::string_view text, const GTRect& rect, unsigned form
 
 void GTPainter::TextOut(int x, int y, std::string_view text) {
     if (text.empty()) return;
-    const CachedLayout& entry =
-        TextEngine::Instance().Get(m_state.font, text, -1, false, false, PANGO_ALIGN_LEFT);
+    const CachedLayout& entry = TextEngine::Instance().Get(m_state.font, text, -1, false, false, PANGO_ALIGN_LEFT);
     SetColor(m_cr, m_state.textColor);
     cairo_move_to(m_cr, x - entry.logical.x, y + AscentOf(m_state.font) - entry.baseline);
     pango_cairo_show_layout(m_cr, entry.layout);

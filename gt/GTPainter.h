@@ -19,13 +19,13 @@ class WindowSurface;
 constexpr unsigned GT_DT_LEFT = 0x0;
 constexpr unsigned GT_DT_CENTER = 0x1;  // centred horizontally
 constexpr unsigned GT_DT_RIGHT = 0x2;
-constexpr unsigned GT_DT_VCENTER = 0x4;      // centred vertically; only together with SINGLELINE
-constexpr unsigned GT_DT_BOTTOM = 0x8;       // bottom-aligned; only together with SINGLELINE
-constexpr unsigned GT_DT_WORDBREAK = 0x10;   // wrap at the right edge (otherwise only at "\n")
-constexpr unsigned GT_DT_SINGLELINE = 0x20;  // one line; "\r" and "\n" show as spaces
-constexpr unsigned GT_DT_NOCLIP = 0x100;     // do not clip to the rectangle
-constexpr unsigned GT_DT_CALCRECT = 0x400;   // measure only: adjust the rectangle, draw nothing
-constexpr unsigned GT_DT_NOPREFIX = 0x800;   // "&" is an ordinary character (else "&x" → "x", "&&" → "&")
+constexpr unsigned GT_DT_VCENTER = 0x4;          // centred vertically; only together with SINGLELINE
+constexpr unsigned GT_DT_BOTTOM = 0x8;           // bottom-aligned; only together with SINGLELINE
+constexpr unsigned GT_DT_WORDBREAK = 0x10;       // wrap at the right edge (otherwise only at "\n")
+constexpr unsigned GT_DT_SINGLELINE = 0x20;      // one line; "\r" and "\n" show as spaces
+constexpr unsigned GT_DT_NOCLIP = 0x100;         // do not clip to the rectangle
+constexpr unsigned GT_DT_CALCRECT = 0x400;       // measure only: adjust the rectangle, draw nothing
+constexpr unsigned GT_DT_NOPREFIX = 0x800;       // "&" is an ordinary character (else "&x" → "x", "&&" → "&")
 constexpr unsigned GT_DT_END_ELLIPSIS = 0x8000;  // a line that does not fit ends in "…"
 
 // The two combinations the controls use.
@@ -148,8 +148,8 @@ public:
     // Draws one line of text with its top-left corner at (x, y).
     void TextOut(int x, int y, std::string_view text);
     // The text drawn twice: first in `shadow` moved by (dx, dy), then in `color` in place.
-    void DrawShadowText(std::string_view text, const GTRect& rect, unsigned format, GTColor color,
-                        GTColor shadow, int dx, int dy);
+    void DrawShadowText(std::string_view text, const GTRect& rect, unsigned format, GTColor color, GTColor shadow,
+                        int dx, int dy);
     // Width and height of one line of text in the selected font.
     GTSize MeasureText(std::string_view text) const;
 

@@ -24,9 +24,7 @@ constexpr unsigned long long MAX_PNG_PIXELS = 1ull << 24;
 // Slice geometry is kept within this range, so that no sum of positions and sizes can overflow.
 constexpr int MAX_GEOMETRY = 1 << 24;
 
-int Geometry(const char* text) {
-    return std::clamp(ParseSkinInt(text), -MAX_GEOMETRY, MAX_GEOMETRY);
-}
+int Geometry(const char* text) { return std::clamp(ParseSkinInt(text), -MAX_GEOMETRY, MAX_GEOMETRY); }
 
 const char* AttributeOr(const TiXmlElement* element, const char* name, const char* fallback = "") {
     const char* value = element->Attribute(name);
@@ -59,9 +57,7 @@ struct PngRows {
     std::vector<png_bytep> rows;
 };
 
-void PngError(png_structp png, png_const_charp) {
-    std::longjmp(png_jmpbuf(png), 1);
-}
+void PngError(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
 // Decodes 8-bit RGBA with alpha swapped to the front. False for anything else.
@@ -86,10 +82,9 @@ bool DecodePng(std::FILE* file, PngRows& out) {
 
     const unsigned long long pixels =
         static_cast<unsigned long long>(png_get_image_width(png, info)) * png_get_image_height(png, info);
-    bool accepted =
-        pixels <= MAX_PNG_PIXELS && png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 4 &&
-        png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA &&
-        png_get_rowbytes(png, info) == static_cast<png_size_t>(png_get_image_width(png, info)) * 4;
+    bool accepted = pixels <= MAX_PNG_PIXELS && png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 4 &&
+                    png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA &&
+                    png_get_rowbytes(png, info) == static_cast<png_size_t>(png_get_image_width(png, info)) * 4;
     if (!accepted) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -152,26 +147,16 @@ GTRect NineGridPartRect(int part, int x, int y, int w, int h, const GTMargins& m
     const int l = m.left, t = m.top, r = m.right, b = m.bottom;
     const int midW = w - l - r, midH = h - b - t;
     switch (part) {
-        case NineGrid::TopLeft:
-            return GTRect::FromSize(x, y, l, t);
-        case NineGrid::Top:
-            return GTRect::FromSize(x + l, y, midW, t);
-        case NineGrid::TopRight:
-            return GTRect::FromSize(x + w - r, y, r, t);
-        case NineGrid::Left:
-            return GTRect::FromSize(x, y + t, l, midH);
-        case NineGrid::Centre:
-            return GTRect::FromSize(x + l, y + t, midW, midH);
-        case NineGrid::Right:
-            return GTRect::FromSize(x + w - r, y + t, r, midH);
-        case NineGrid::BottomLeft:
-            return GTRect::FromSize(x, y + h - b, l, b);
-        case NineGrid::Bottom:
-            return GTRect::FromSize(x + l, y + h - b, midW, b);
-        case NineGrid::BottomRight:
-            return GTRect::FromSize(x + w - r, y + h - b, r, b);
-        default:
-            return GTRect {};
+        case NineGrid::TopLeft: return GTRect::FromSize(x, y, l, t);
+        case NineGrid::Top: return GTRect::FromSize(x + l, y, midW, t);
+        case NineGrid::TopRight: return GTRect::FromSize(x + w - r, y, r, t);
+        case NineGrid::Left: return GTRect::FromSize(x, y + t, l, midH);
+        case NineGrid::Centre: return GTRect::FromSize(x + l, y + t, midW, midH);
+        case NineGrid::Right: return GTRect::FromSize(x + w - r, y + t, r, midH);
+        case NineGrid::BottomLeft: return GTRect::FromSize(x, y + h - b, l, b);
+        case NineGrid::Bottom: return GTRect::FromSize(x + l, y + h - b, midW, b);
+        case NineGrid::BottomRight: return GTRect::FromSize(x + w - r, y + h - b, r, b);
+        default: return GTRect {};
     }
 }
 
@@ -182,9 +167,7 @@ GTResourceManager& GTResourceManager::Instance() {
 
 GTResourceManager::GTResourceManager() = default;
 
-GTResourceManager::~GTResourceManager() {
-    Clear();
-}
+GTResourceManager::~GTResourceManager() { Clear(); }
 
 void GTResourceManager::Clear() {
     m_slices.clear();
@@ -199,8 +182,7 @@ bool GTResourceManager::LoadSchema(const std::string& path) {
     if (!schema) return false;
     const bool relative = RelativePathSet(schema);
     const std::string directory = SkinDirectoryOf(path);
-    for (const TiXmlElement* set = schema->FirstChildElement("Imageset"); set;
-         set = set->NextSiblingElement()) {
+    for (const TiXmlElement* set = schema->FirstChildElement("Imageset"); set; set = set->NextSiblingElement()) {
         std::string file = AttributeOr(set, "Filename");
         if (relative) file = JoinPath(directory, file);
         LoadImageSet(file);  // one bad image set does not stop the others
@@ -225,17 +207,14 @@ bool GTResourceManager::LoadImageSet(const std::string& path) {
         }
         const GTImage* image = found->second.get();
 
-        for (const TiXmlElement* item = set->FirstChildElement("Image"); item;
-             item = item->NextSiblingElement()) {
+        for (const TiXmlElement* item = set->FirstChildElement("Image"); item; item = item->NextSiblingElement()) {
             std::string name = FullName(setName, AttributeOr(item, "Name"));
             if (m_slices.count(name)) continue;  // the first definition wins
-            m_slices.emplace(name, std::make_unique<GTSlice>(name, Geometry(item->Attribute("XPos")),
-                                                             Geometry(item->Attribute("YPos")),
-                                                             Geometry(item->Attribute("Width")),
-                                                             Geometry(item->Attribute("Height")), image));
+            m_slices.emplace(name, std::make_unique<GTSlice>(
+                                       name, Geometry(item->Attribute("XPos")), Geometry(item->Attribute("YPos")),
+                                       Geometry(item->Attribute("Width")), Geometry(item->Attribute("Height")), image));
         }
-        for (const TiXmlElement* item = set->FirstChildElement("Color"); item;
-             item = item->NextSiblingElement()) {
+        for (const TiXmlElement* item = set->FirstChildElement("Color"); item; item = item->NextSiblingElement()) {
             const char* rgb = item->Attribute("RGB");
             if (!rgb) continue;  // a colour without a value defines nothing
             m_colors.emplace(FullName(setName, AttributeOr(item, "Name")), ParseSkinRgb(rgb));

@@ -22,9 +22,7 @@ struct GTRect {
     constexpr bool IsEmpty() const { return right <= left || bottom <= top; }
     constexpr bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 
-    constexpr GTRect Offset(int dx, int dy) const {
-        return GTRect { left + dx, top + dy, right + dx, bottom + dy };
-    }
+    constexpr GTRect Offset(int dx, int dy) const { return GTRect { left + dx, top + dy, right + dx, bottom + dy }; }
 
     // True when the two share at least one pixel.
     constexpr bool Intersects(const GTRect& other) const { return !Intersect(other).IsEmpty(); }
@@ -72,12 +70,6 @@ using GTColor = std::uint32_t;
 constexpr GTColor GTRgb(int red, int green, int blue) {
     return static_cast<GTColor>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
 }
-constexpr int GTRed(GTColor c) {
-    return static_cast<int>(c & 0xFF);
-}
-constexpr int GTGreen(GTColor c) {
-    return static_cast<int>((c >> 8) & 0xFF);
-}
-constexpr int GTBlue(GTColor c) {
-    return static_cast<int>((c >> 16) & 0xFF);
-}
+constexpr int GTRed(GTColor c) { return static_cast<int>(c & 0xFF); }
+constexpr int GTGreen(GTColor c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int GTBlue(GTColor c) { return static_cast<int>((c >> 16) & 0xFF); }

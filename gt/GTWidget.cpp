@@ -88,8 +88,9 @@ void GTWidget::SetGeometry(const GTRect& rect) {
 GTRect GTWidget::WindowRect() const { return GTRect::FromSize(m_absolute.x, m_absolute.y, Width(), Height()); }
 
 void GTWidget::UpdateAbsolutePosition() {
-    m_absolute = m_parent ? GTPoint { m_parent->m_absolute.x + m_geometry.left, m_parent->m_absolute.y + m_geometry.top }
-                          : GTPoint { m_geometry.left, m_geometry.top };
+    m_absolute = m_parent
+                     ? GTPoint { m_parent->m_absolute.x + m_geometry.left, m_parent->m_absolute.y + m_geometry.top }
+                     : GTPoint { m_geometry.left, m_geometry.top };
 }
 
 void GTWidget::UpdateAbsolutePositions() {

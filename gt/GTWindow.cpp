@@ -174,8 +174,8 @@ void GTWindow::OnMouseWheel(int screenX, int screenY, int delta, std::uint32_t s
 }
 
 void GTWindow::OnKeyDown(const platform::KeyInput& input) {
-    m_root.OnKeyDown(GTEvent::Key(GTEvent::KeyDown, input.keyCode, input.repeatCount, input.keyFlags,
-                                  EventFlags(input.state)));
+    m_root.OnKeyDown(
+        GTEvent::Key(GTEvent::KeyDown, input.keyCode, input.repeatCount, input.keyFlags, EventFlags(input.state)));
 }
 
 void GTWindow::OnKeyUp(const platform::KeyInput& input) {

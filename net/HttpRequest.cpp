@@ -10,12 +10,12 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/Thread.h"
 #include "net/BodyBufferPool.h"
 #include "net/CHttpProxy.h"
 #include "net/CurlHandlePool.h"
 #include "net/HttpInternals.h"
 #include "net/VHttpCallback.h"
+#include "platform/Thread.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ public:
             m_running = platform::StartDetachedThread([this] { Run(); }, WORKER_STACK);
             if (!m_running) return false;
         }
-        m_pending.push_back({request, settings});
+        m_pending.push_back({ request, settings });
         m_handed.notify_one();
         return true;
     }
@@ -208,8 +208,8 @@ private:
             }
             HttpRequest* request = next.request;
             TransferSettings settings = next.settings;
-            bool started = platform::StartDetachedThread([request, settings] { RunTransfer(request, settings); },
-                                                         WORKER_STACK);
+            bool started =
+                platform::StartDetachedThread([request, settings] { RunTransfer(request, settings); }, WORKER_STACK);
             // A request without a worker still gets its answer: a failed transfer.
             if (!started) CHttpProxy::Instance().PostResult(request, HTTP_RESULT_OTHER);
         }

@@ -12,13 +12,13 @@ inline constexpr std::uint32_t REQUEST_RESOURCE_FILE = 1005;
 
 // Result codes handed to VHttpCallback::OnHttpResult.
 enum HttpResultCode : int {
-    HTTP_RESULT_OK = 0,            // transfer completed, body not empty
-    HTTP_RESULT_TIMEOUT = 1,       // timed out, or stalled past the stall limit
-    HTTP_RESULT_NOT_RESOLVED = 2,  // host name not resolved
-    HTTP_RESULT_NO_CONNECTION = 3, // no connection made
-    HTTP_RESULT_HTTP_ERROR = 4,    // the server answered with status 400 or above
-    HTTP_RESULT_EMPTY = 5,         // completed with an empty body
-    HTTP_RESULT_OTHER = 6,         // any other failure: cut-off body, body over the limit, no worker
+    HTTP_RESULT_OK = 0,             // transfer completed, body not empty
+    HTTP_RESULT_TIMEOUT = 1,        // timed out, or stalled past the stall limit
+    HTTP_RESULT_NOT_RESOLVED = 2,   // host name not resolved
+    HTTP_RESULT_NO_CONNECTION = 3,  // no connection made
+    HTTP_RESULT_HTTP_ERROR = 4,     // the server answered with status 400 or above
+    HTTP_RESULT_EMPTY = 5,          // completed with an empty body
+    HTTP_RESULT_OTHER = 6,          // any other failure: cut-off body, body over the limit, no worker
 };
 
 // Bodies stop at this size; a body that reaches it is a failed transfer.

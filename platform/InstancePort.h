@@ -43,15 +43,15 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> m_state;             // the socket and its threads
+    std::shared_ptr<State> m_state;              // the socket and its threads
     std::unique_ptr<PortResponder> m_responder;  // answers on the user-interface thread
 };
 
 // What became of a post through the port.
 enum class PortPostResult {
-    Posted,      // the holder has a window of that title and the message was posted to it
-    NoWindow,    // the holder answered that it has no window of that title
-    NoAnswer,    // the holder did not answer in time (the message may still arrive) or is gone
+    Posted,    // the holder has a window of that title and the message was posted to it
+    NoWindow,  // the holder answered that it has no window of that title
+    NoAnswer,  // the holder did not answer in time (the message may still arrive) or is gone
 };
 
 // The other side: a connection to the holder of a port.

@@ -44,7 +44,8 @@ bool MessageQueue::Post(TargetId target, std::uint32_t message, std::uintptr_t w
     {
         std::lock_guard lock(m_mutex);
         if (!m_targets.count(target)) return false;
-        m_entries.push_back(Entry{target, m_nextSequence++, Message{message, wParam, lParam, std::move(payload)}});
+        m_entries.push_back(
+            Entry { target, m_nextSequence++, Message { message, wParam, lParam, std::move(payload) } });
         m_pending.store(true, std::memory_order_release);
         wakeup = m_wakeup;
     }

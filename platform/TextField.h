@@ -32,8 +32,7 @@ class TextField {
 public:
     // Places a field at `rect` (the window's client coordinates), shown. Nothing when the window
     // has no desktop window.
-    static std::unique_ptr<TextField> Create(Window& parent, const WindowRect& rect,
-                                             const TextFieldLook& look);
+    static std::unique_ptr<TextField> Create(Window& parent, const WindowRect& rect, const TextFieldLook& look);
     ~TextField();
     TextField(const TextField&) = delete;
     TextField& operator=(const TextField&) = delete;

@@ -4,6 +4,6 @@
 extern "C" {
 __attribute__((used, section(".tlv_version"))) const platform::VersionRecord tlvVersionRecord = {
     "TLV-VERSION-RES",
-    {TLV_VERSION_MAJOR, TLV_VERSION_MINOR, TLV_VERSION_BUILD, TLV_VERSION_REVISION},
+    { TLV_VERSION_MAJOR, TLV_VERSION_MINOR, TLV_VERSION_BUILD, TLV_VERSION_REVISION },
 };
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   # libraries the client links
   libcurl4-openssl-dev libh2o-evloop-dev libssl-dev libtinyxml-dev libjsoncpp-dev
   libpng-dev zlib1g-dev libsigc++-3.0-dev

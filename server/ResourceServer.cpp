@@ -14,17 +14,17 @@ constexpr int POLL_TIMEOUT_MS = 1000;
 // The types the game page relies on; other extensions fall back to the built-in table.
 const platform::HttpFileServer::ContentTypes& ResourceContentTypes() {
     static const platform::HttpFileServer::ContentTypes types = {
-        {"swf", "application/x-shockwave-flash"},
-        {"xml", "text/xml"},
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"json", "application/json"},
-        {"js", "application/javascript"},
-        {"css", "text/css"},
-        {"html", "text/html"},
-        {"htm", "text/html"},
-        {"mp3", "audio/mpeg"},
+        { "swf", "application/x-shockwave-flash" },
+        { "xml", "text/xml" },
+        { "png", "image/png" },
+        { "jpg", "image/jpeg" },
+        { "jpeg", "image/jpeg" },
+        { "json", "application/json" },
+        { "js", "application/javascript" },
+        { "css", "text/css" },
+        { "html", "text/html" },
+        { "htm", "text/html" },
+        { "mp3", "audio/mpeg" },
     };
     return types;
 }
@@ -39,9 +39,7 @@ void AppendLogLine(const std::string& line) {
 ResourceServer::ResourceServer(CloseRequest requestClose)
     : m_requestClose(std::move(requestClose)), m_manager(std::make_unique<platform::HttpFileServer>()) {}
 
-ResourceServer::~ResourceServer() {
-    StopResourceServer();
-}
+ResourceServer::~ResourceServer() { StopResourceServer(); }
 
 bool ResourceServer::StartResourceServer() {
     if (m_manager->IsListening() || m_pollThread.joinable()) return true;

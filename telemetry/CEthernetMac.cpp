@@ -25,8 +25,8 @@ std::string CEthernetMac::GetMacText() {
     if (!ReadAdapters(&m_adapters) || m_current >= m_adapters.size()) return {};
     const platform::HardwareAddress& address = m_adapters[m_current++];
     char text[13] {};
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", address[0], address[1], address[2],
-                  address[3], address[4], address[5]);
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", address[0], address[1], address[2], address[3],
+                  address[4], address[5]);
     return text;
 }
 

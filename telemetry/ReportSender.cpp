@@ -17,8 +17,8 @@ std::atomic<long> g_connectMs { DEFAULT_CONNECT_MS };
 std::atomic<long> g_totalMs { DEFAULT_TOTAL_MS };
 
 bool IsHostCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
 }
 
 bool IsIpv6Character(char c) {

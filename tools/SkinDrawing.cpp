@@ -8,9 +8,7 @@
 
 namespace skin_drawing {
 
-void Set(cairo_t* cr, Rgb c, double alpha) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
+void Set(cairo_t* cr, Rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({ r, w / 2, h / 2 });
@@ -44,17 +42,14 @@ void Spade(cairo_t* cr, double cx, double top, double size, Rgb c, double alpha)
     double w = size * 0.86;
     double lobeY = top + size * 0.55;
     cairo_move_to(cr, cx, top);
-    cairo_curve_to(cr, cx + w * 0.15, top + size * 0.18, cx + w * 0.52, top + size * 0.3, cx + w * 0.5,
-                   lobeY);
+    cairo_curve_to(cr, cx + w * 0.15, top + size * 0.18, cx + w * 0.52, top + size * 0.3, cx + w * 0.5, lobeY);
     cairo_curve_to(cr, cx + w * 0.48, top + size * 0.76, cx + w * 0.16, top + size * 0.78, cx + w * 0.04,
                    top + size * 0.64);
-    cairo_curve_to(cr, cx + w * 0.08, top + size * 0.82, cx + w * 0.16, top + size * 0.94, cx + w * 0.26,
-                   top + size);
+    cairo_curve_to(cr, cx + w * 0.08, top + size * 0.82, cx + w * 0.16, top + size * 0.94, cx + w * 0.26, top + size);
     cairo_line_to(cr, cx - w * 0.26, top + size);
     cairo_curve_to(cr, cx - w * 0.16, top + size * 0.94, cx - w * 0.08, top + size * 0.82, cx - w * 0.04,
                    top + size * 0.64);
-    cairo_curve_to(cr, cx - w * 0.16, top + size * 0.78, cx - w * 0.48, top + size * 0.76, cx - w * 0.5,
-                   lobeY);
+    cairo_curve_to(cr, cx - w * 0.16, top + size * 0.78, cx - w * 0.48, top + size * 0.76, cx - w * 0.5, lobeY);
     cairo_curve_to(cr, cx - w * 0.52, top + size * 0.3, cx - w * 0.15, top + size * 0.18, cx, top);
     cairo_close_path(cr);
     Set(cr, c, alpha);
@@ -149,8 +144,8 @@ std::string EncodePng(cairo_surface_t* surface) {
     }
     png_set_write_fn(png, &out, AppendBytes, nullptr);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < h; ++y) png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * w * 4);
     png_write_end(png, nullptr);

@@ -58,7 +58,8 @@ public:
         Root().AddChild(&m_topBand);
         Text(24, 18, 700, 32, "GT 控件一览 · 默认皮肤", HOT_TEXT, 24, 700, true);
         Text(24, 46, 900, 20,
-             "每个控件的每种状态：常态、悬停、按下、禁用（单选与复选：未选中与选中）。背景、顶栏与各面板均为九宫格 GTBorder。",
+             "每个控件的每种状态：常态、悬停、按下、禁用（单选与复选：未选中与选中）。背景、顶栏与各面板均为九宫格 "
+             "GTBorder。",
              TEXT, 14);
 
         BuildButtons();
@@ -83,8 +84,8 @@ public:
         m_background.SetGeometry(GTRect::FromSize(0, 0, width, height));
         m_topBand.SetGeometry(GTRect::FromSize(0, 0, width, TOP_BAND));
         m_close.SetGeometry(GTRect::FromSize(width - 20 - m_close.Width(), 8, m_close.Width(), m_close.Height()));
-        m_minimize.SetGeometry(GTRect::FromSize(m_close.Geometry().left - 5 - m_minimize.Width(), 8,
-                                                m_minimize.Width(), m_minimize.Height()));
+        m_minimize.SetGeometry(GTRect::FromSize(m_close.Geometry().left - 5 - m_minimize.Width(), 8, m_minimize.Width(),
+                                                m_minimize.Height()));
         SetWindowRegion(platform::WindowRegion::RoundRect({ 0, 0, width, height }, 4, 4));
     }
 
@@ -269,7 +270,8 @@ private:
             const char* name;
             bool radio;
         };
-        const Row rows[] = { { skin::BNFRAME_BTN_GAME, true }, { skin::BNFRAME_BTN_KX, true },
+        const Row rows[] = { { skin::BNFRAME_BTN_GAME, true },
+                             { skin::BNFRAME_BTN_KX, true },
                              { skin::BNFRAME_BTN_KX, false } };
         int y = 134;
         for (const Row& row : rows) {
@@ -376,9 +378,8 @@ private:
             ++m_clicks;
             m_liveStatus.SetText("确定按钮被点击 " + std::to_string(m_clicks) + " 次");
         });
-        m_liveCheck.Toggled.connect([this](GTWidget*) {
-            m_liveStatus.SetText(m_liveCheck.IsChecked() ? "复选框：选中" : "复选框：未选中");
-        });
+        m_liveCheck.Toggled.connect(
+            [this](GTWidget*) { m_liveStatus.SetText(m_liveCheck.IsChecked() ? "复选框：选中" : "复选框：未选中"); });
         auto choose = [this](GTWidget* chosen) {
             m_liveGame.SetChecked(chosen == &m_liveGame);
             m_liveKx.SetChecked(chosen == &m_liveKx);

@@ -146,7 +146,7 @@ cp -RL "$from/skin" "$target/skin"
 for file in urls.config Config.ini; do
     if [ -f "$from/$file" ] && [ ! -e "$target/$file" ]; then cp "$from/$file" "$target/$file"; fi
 done
-# The client's built-in values (app/ConfigKeys.h), written out so that they can be edited.
+# The client's built-in values (base/ConfigKeys.h), written out so that they can be edited.
 # resourceurl is left out on purpose: the update engine and the cache clearing read it with
 # different defaults, and one written value would change the clearing.
 write_once "$target/urls.config" <<'EOF'

@@ -45,8 +45,7 @@ constexpr Rgb IVORY_DIM = Hex(0x9A9384);
 // Close button.
 constexpr Rgb DANGER = Hex(0xB5342C);
 
-const char* const STATE_SUFFIX[] = { skin::STATE_NORMAL, skin::STATE_HOT, skin::STATE_PUSHED,
-                                     skin::STATE_DISABLE };
+const char* const STATE_SUFFIX[] = { skin::STATE_NORMAL, skin::STATE_HOT, skin::STATE_PUSHED, skin::STATE_DISABLE };
 
 // ---------------------------------------------------------------------------------------------
 // Shapes beyond the shared ones (tools/SkinDrawing.h).
@@ -388,8 +387,7 @@ public:
     }
 
     // Draws a picture of w × h with `draw` and adds it as set.name.
-    void Add(const std::string& set, const std::string& name, int w, int h,
-             const std::function<void(cairo_t*)>& draw) {
+    void Add(const std::string& set, const std::string& name, int w, int h, const std::function<void(cairo_t*)>& draw) {
         m_pictures.push_back(Picture { set, name, Render(w, h, draw) });
     }
     // Another name for the last picture (the same rectangle).
@@ -405,8 +403,7 @@ public:
         const int gap = 2;
         int x = 0, y = 0, shelf = 0;
         for (auto& p : m_pictures) {
-            const int w = cairo_image_surface_get_width(p.surface),
-                      h = cairo_image_surface_get_height(p.surface);
+            const int w = cairo_image_surface_get_width(p.surface), h = cairo_image_surface_get_height(p.surface);
             if (x > 0 && x + w > m_width) {
                 x = 0;
                 y += shelf + gap;
@@ -418,8 +415,7 @@ public:
             shelf = std::max(shelf, h);
         }
         const int height = y + shelf;
-        cairo_surface_t* sheet =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, std::max(height, 1));
+        cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, std::max(height, 1));
         cairo_t* cr = cairo_create(sheet);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         for (const auto& p : m_pictures) {
@@ -445,13 +441,11 @@ public:
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         xml += "<!-- Written by tools/skingen; change the generator, not this file. -->\n";
         for (const auto& set : sets) {
-            xml += "<Imageset Name=\"" + XmlEscape(set) + "\" Imagefile=\"" + m_stem +
-                   ".png\" RelativePath=\"1\">\n";
+            xml += "<Imageset Name=\"" + XmlEscape(set) + "\" Imagefile=\"" + m_stem + ".png\" RelativePath=\"1\">\n";
             auto image = [&](const std::string& name, const Picture& p) {
-                xml += "  <Image Name=\"" + XmlEscape(name) + "\" XPos=\"" + std::to_string(p.x) +
-                       "\" YPos=\"" + std::to_string(p.y) + "\" Width=\"" +
-                       std::to_string(cairo_image_surface_get_width(p.surface)) + "\" Height=\"" +
-                       std::to_string(cairo_image_surface_get_height(p.surface)) + "\"/>\n";
+                xml += "  <Image Name=\"" + XmlEscape(name) + "\" XPos=\"" + std::to_string(p.x) + "\" YPos=\"" +
+                       std::to_string(p.y) + "\" Width=\"" + std::to_string(cairo_image_surface_get_width(p.surface)) +
+                       "\" Height=\"" + std::to_string(cairo_image_surface_get_height(p.surface)) + "\"/>\n";
             };
             for (const auto& p : m_pictures)
                 if (p.set == set) image(p.name, p);
@@ -494,15 +488,13 @@ std::pair<std::string, std::string> Split(const std::string& full) {
     return { full.substr(0, dot), full.substr(dot + 1) };
 }
 
-void AddPicture(Sheet& sheet, const std::string& full, int w, int h,
-                const std::function<void(cairo_t*)>& draw) {
+void AddPicture(Sheet& sheet, const std::string& full, int w, int h, const std::function<void(cairo_t*)>& draw) {
     auto [set, name] = Split(full);
     sheet.Add(set, name, w, h, draw);
 }
 
 // A button in its four states.
-void AddButton(Sheet& sheet, const std::string& base, int w, int h,
-               const std::function<void(cairo_t*, State)>& draw) {
+void AddButton(Sheet& sheet, const std::string& base, int w, int h, const std::function<void(cairo_t*, State)>& draw) {
     for (State s : { Normal, Hot, Pushed, Disabled }) {
         AddPicture(sheet, base + STATE_SUFFIX[s], w, h, [&](cairo_t* cr) { draw(cr, s); });
     }
@@ -512,9 +504,7 @@ void AddButton(Sheet& sheet, const std::string& base, int w, int h,
 // Window backgrounds.
 
 // The felt of window bodies: a flat colour, since the middle of a nine-grid is stretched.
-void Felt(cairo_t* cr, double x, double y, double w, double h) {
-    FillRect(cr, x, y, w, h, FELT);
-}
+void Felt(cairo_t* cr, double x, double y, double w, double h) { FillRect(cr, x, y, w, h, FELT); }
 
 // Launcher background, 600 × 200, cut 240/100/240/50. The top bar window covers the top 72
 // rows; the pages cover the body; the bottom 30 rows are the status bar.
@@ -662,8 +652,7 @@ void DrawLinkButton(cairo_t* cr, State s, const std::string& label, const Glyph&
 }
 
 // A page tab on the top bar, 112 × 43 (from y 28 to the bar's bottom edge).
-void DrawPageTab(cairo_t* cr, bool checked, bool hot, bool disabled, const std::string& label,
-                 const Glyph& glyph) {
+void DrawPageTab(cairo_t* cr, bool checked, bool hot, bool disabled, const std::string& label, const Glyph& glyph) {
     const int w = 112, h = 43;
     if (checked && !disabled) {
         TabShape(cr, 0.5, 0.5, w - 1, h, 6);
@@ -706,14 +695,8 @@ void DrawNameButton(cairo_t* cr, State s) {
 // Fills the current path (a gold button's outline, h pixels high) with the gold button's ground
 // in state s, keeping the path for the outline's stroke.
 void GoldButtonFill(cairo_t* cr, State s, int h) {
-    Rgb top = s == Hot        ? Hex(0xF8CF87)
-              : s == Pushed   ? Hex(0xB9853C)
-              : s == Disabled ? Hex(0x55504A)
-                              : Hex(0xE6B168);
-    Rgb bottom = s == Hot        ? Hex(0xD39B4B)
-                 : s == Pushed   ? Hex(0x8E5F25)
-                 : s == Disabled ? Hex(0x3A3733)
-                                 : Hex(0xB47A34);
+    Rgb top = s == Hot ? Hex(0xF8CF87) : s == Pushed ? Hex(0xB9853C) : s == Disabled ? Hex(0x55504A) : Hex(0xE6B168);
+    Rgb bottom = s == Hot ? Hex(0xD39B4B) : s == Pushed ? Hex(0x8E5F25) : s == Disabled ? Hex(0x3A3733) : Hex(0xB47A34);
     VerticalGradient(cr, 0, h, top, bottom);
     cairo_fill_preserve(cr);
 }
@@ -758,8 +741,7 @@ void DrawCaptureBanner(cairo_t* cr, State s) {
     cairo_stroke(cr);
     Rgb colour = s == Hot ? GOLD_HOT : s == Disabled ? TEXT_DISABLED : Hex(0xE8D5A8);
     GlyphFolder(cr, 8, 2 + (s == Pushed ? 1 : 0), 16, colour);
-    Text(cr, "截图已保存，点击打开文件夹", Font { SANS, 12, 400 }, colour, 28, s == Pushed ? 1 : 0, 200, h,
-         Left);
+    Text(cr, "截图已保存，点击打开文件夹", Font { SANS, 12, 400 }, colour, 28, s == Pushed ? 1 : 0, 200, h, Left);
 }
 
 // Dialog buttons, 100 × 32: the confirming one is gold, the other dark.
@@ -841,9 +823,7 @@ void DrawQuestion(cairo_t* cr, const std::string& question, const std::string& d
 }
 
 // The hint overlay's ground: solid; the window shows it at 180/255 over the page.
-void DrawOverlayGround(cairo_t* cr) {
-    FillRect(cr, 0, 0, 8, 8, Hex(0x050607));
-}
+void DrawOverlayGround(cairo_t* cr) { FillRect(cr, 0, 0, 8, 8, Hex(0x050607)); }
 
 // A dashed gold arrow along a curve, head at the end.
 void CurvedArrow(cairo_t* cr, double x0, double y0, double c1x, double c1y, double c2x, double c2y, double x1,
@@ -890,9 +870,7 @@ void DrawHintStep2(cairo_t* cr) {
     Text(cr, "边看边学，轻松上手", Font { SANS, 14, 400 }, IVORY, 4, 88, 204, 22, Left);
 }
 
-void DrawHintArrow(cairo_t* cr) {
-    CurvedArrow(cr, 6, 36, 60, 40, 66, 110, 50, 176);
-}
+void DrawHintArrow(cairo_t* cr) { CurvedArrow(cr, 6, 36, 60, 40, 66, 110, 50, 176); }
 
 // ---------------------------------------------------------------------------------------------
 // The update card.
@@ -1030,9 +1008,8 @@ bool WriteIcons(const fs::path& dir) {
     bool ok = true;
     for (int size : { 16, 32, 48, 128, 256 }) {
         cairo_surface_t* s = Render(size, size, [&](cairo_t* cr) { DrawAppIcon(cr, size); });
-        ok &= WritePng(
-            dir / (size == 256 ? std::string("app_icon.png") : "app_icon_" + std::to_string(size) + ".png"),
-            s);
+        ok &= WritePng(dir / (size == 256 ? std::string("app_icon.png") : "app_icon_" + std::to_string(size) + ".png"),
+                       s);
         cairo_surface_destroy(s);
     }
     struct Task {
@@ -1086,19 +1063,17 @@ bool Generate(const fs::path& dir) {
     for (const LinkButton& b : { LinkButton { skin::BNFRAME_BTN_NEWS, "新闻", GlyphNews },
                                  LinkButton { skin::BNFRAME_BTN_FORUM, "论坛", GlyphBubble },
                                  LinkButton { skin::BNFRAME_BTN_CUSTOMS, "客服", GlyphHeadset } }) {
-        AddButton(buttons, b.name, 62, 26,
-                  [&](cairo_t* cr, State s) { DrawLinkButton(cr, s, b.label, b.glyph); });
+        AddButton(buttons, b.name, 62, 26, [&](cairo_t* cr, State s) { DrawLinkButton(cr, s, b.label, b.glyph); });
     }
     struct Tab {
         const char* name;
         const char* label;
         Glyph glyph;
     };
-    for (const Tab& t : { Tab { skin::BNFRAME_BTN_GAME, "游戏大厅",
-                                [](cairo_t*cr, double x, double y, double s, Rgb c) {
-                                    Spade(cr, x + s / 2, y + 1, s - 2, c);
-                                } },
-                          Tab { skin::BNFRAME_BTN_KX, "大神直播", GlyphPlay } }) {
+    for (const Tab& t :
+         { Tab { skin::BNFRAME_BTN_GAME, "游戏大厅",
+                 [](cairo_t*cr, double x, double y, double s, Rgb c) { Spade(cr, x + s / 2, y + 1, s - 2, c); } },
+           Tab { skin::BNFRAME_BTN_KX, "大神直播", GlyphPlay } }) {
         auto [set, name] = Split(t.name);
         auto tab = [&](const char* suffix, bool checked, bool hot, bool disabled) {
             buttons.Add(set, name + suffix, 112, 43,
@@ -1122,19 +1097,17 @@ bool Generate(const fs::path& dir) {
         Glyph glyph;
         bool primary;
     };
-    for (const BarButton& b :
-         { BarButton { skin::TOOLBAR_BTNCHARGE, "充值", 84, GlyphCoin, true },
-           BarButton { skin::TOOLBAR_BTNFORUM, "论坛", 84, GlyphBubble, false },
-           BarButton { skin::TOOLBAR_BTNCUSTOM, "反馈", 84, GlyphPencil, false },
-           BarButton { skin::TOOLBAR_BTNCLEARCACHE, "清除缓存", 112, GlyphBroom, false } }) {
+    for (const BarButton& b : { BarButton { skin::TOOLBAR_BTNCHARGE, "充值", 84, GlyphCoin, true },
+                                BarButton { skin::TOOLBAR_BTNFORUM, "论坛", 84, GlyphBubble, false },
+                                BarButton { skin::TOOLBAR_BTNCUSTOM, "反馈", 84, GlyphPencil, false },
+                                BarButton { skin::TOOLBAR_BTNCLEARCACHE, "清除缓存", 112, GlyphBroom, false } }) {
         AddButton(buttons, b.name, b.width + 6, 26, [&](cairo_t* cr, State s) {
             // Three pixels of air on each side keep neighbouring buttons apart.
             cairo_translate(cr, 3, 0);
             DrawBarButton(cr, s, b.width, b.label, b.glyph, b.primary);
         });
     }
-    AddButton(buttons, skin::TIPS_BTN_OK, 100, 32,
-              [](cairo_t* cr, State s) { DrawDialogButton(cr, s, "确定", true); });
+    AddButton(buttons, skin::TIPS_BTN_OK, 100, 32, [](cairo_t* cr, State s) { DrawDialogButton(cr, s, "确定", true); });
     AddButton(buttons, skin::TIPS_BTN_CANCEL, 100, 32,
               [](cairo_t* cr, State s) { DrawDialogButton(cr, s, "取消", false); });
     AddButton(buttons, skin::KX_SHADOW_BTNCLOSE, 110, 36, DrawHintButton);
@@ -1166,13 +1139,10 @@ bool Generate(const fs::path& dir) {
     };
     for (const Step& s :
          { Step { 1, "检查更新", skin::PROGRESS_STATUS_1, nullptr, skin::PROGRESS_STATUS_1_2 },
-           Step { 2, "更新资源", skin::PROGRESS_STATUS_2, skin::PROGRESS_STATUS_2_1,
-                  skin::PROGRESS_STATUS_2_2 },
-           Step { 3, "进入游戏", skin::PROGRESS_STATUS_3, skin::PROGRESS_STATUS_3_1,
-                  skin::PROGRESS_STATUS_3_2 } }) {
+           Step { 2, "更新资源", skin::PROGRESS_STATUS_2, skin::PROGRESS_STATUS_2_1, skin::PROGRESS_STATUS_2_2 },
+           Step { 3, "进入游戏", skin::PROGRESS_STATUS_3, skin::PROGRESS_STATUS_3_1, skin::PROGRESS_STATUS_3_2 } }) {
         AddPicture(progress, s.pending, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 0); });
-        if (s.active)
-            AddPicture(progress, s.active, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 1); });
+        if (s.active) AddPicture(progress, s.active, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 1); });
         AddPicture(progress, s.done, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 2); });
     }
 

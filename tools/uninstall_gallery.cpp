@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
     cairo_destroy(cr);
 
     auto place = [&](int index) {
-        window.PaintAt(sheet, GAP + (index % 2) * (size.width + GAP),
-                       GAP + (index / 2) * (size.height + GAP));
+        window.PaintAt(sheet, GAP + (index % 2) * (size.width + GAP), GAP + (index / 2) * (size.height + GAP));
     };
     place(0);
     ShowStep(window, 2);

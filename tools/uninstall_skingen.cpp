@@ -50,8 +50,8 @@ constexpr Rgb TEAR = Hex(0x7DB9E8);
 // Shapes beyond the shared ones (tools/SkinDrawing.h).
 
 // A radial pool of light: `inner` at the centre fading to `outer` at `radius`.
-void Spotlight(cairo_t* cr, double x, double y, double w, double h, double cx, double cy, double radius,
-               Rgb inner, Rgb outer) {
+void Spotlight(cairo_t* cr, double x, double y, double w, double h, double cx, double cy, double radius, Rgb inner,
+               Rgb outer) {
     cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius);
     cairo_pattern_add_color_stop_rgb(p, 0, inner.r, inner.g, inner.b);
     cairo_pattern_add_color_stop_rgb(p, 1, outer.r, outer.g, outer.b);
@@ -249,10 +249,7 @@ void DrawCryingSheet(cairo_t* cr) {
 void DrawButton(cairo_t* cr, State s) {
     const int w = 119, h = 39;
     RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 5);
-    Rgb top = s == Hot        ? Hex(0x3A3B3F)
-              : s == Pushed   ? Hex(0x151517)
-              : s == Disabled ? Hex(0x232427)
-                              : Hex(0x2C2D30);
+    Rgb top = s == Hot ? Hex(0x3A3B3F) : s == Pushed ? Hex(0x151517) : s == Disabled ? Hex(0x232427) : Hex(0x2C2D30);
     Rgb bottom = s == Pushed ? Hex(0x202124) : s == Disabled ? Hex(0x1E1F21) : Hex(0x1C1D20);
     VerticalGradient(cr, 0, h, top, bottom);
     cairo_fill_preserve(cr);
@@ -324,8 +321,7 @@ void DrawPacking(cairo_t* cr) {
     for (int i = 0; i < 3; ++i) {
         const double t = i / 2.0;
         const double dash = 1.0 - t;
-        for (int d = 0; d < 3; ++d)
-            FillRect(cr, 8 + i * 40 - d * 7 - 10, 44 - i * 8, 4, 1.5, GOLD, 0.15 * dash + 0.1);
+        for (int d = 0; d < 3; ++d) FillRect(cr, 8 + i * 40 - d * 7 - 10, 44 - i * 8, 4, 1.5, GOLD, 0.15 * dash + 0.1);
         SmallCard(cr, 8 + i * 40, 24 - i * 6, 28, 40, -0.5 + i * 0.3, i != 1);
     }
 }
@@ -419,8 +415,7 @@ std::set<int> ReferencedPictures(const std::string& text) {
     static const std::regex attribute(R"re(([A-Za-z]*image)\s*=\s*"([^"]*)")re");
     static const std::regex bareNumber(R"re(^\s*(\d+)\s*$)re");
     static const std::regex resNumber(R"re(res\s*=\s*'(\d+)')re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), attribute); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), attribute); it != std::sregex_iterator(); ++it) {
         const std::string value = (*it)[2];
         std::smatch m;
         if (std::regex_match(value, m, bareNumber) || std::regex_search(value, m, resNumber))
@@ -443,8 +438,8 @@ std::string CppSource(const std::vector<Resource>& resources) {
     }
     out << "const UIResourceEntry TABLE[] = {\n";
     for (const Resource& r : resources) {
-        out << "    { " << r.number << ", \"" << r.type << "\", resource_" << r.number << "_" << r.type
-            << ", " << r.bytes.size() << " },\n";
+        out << "    { " << r.number << ", \"" << r.type << "\", resource_" << r.number << "_" << r.type << ", "
+            << r.bytes.size() << " },\n";
     }
     out << "};\n\n}  // namespace\n\n"
         << "std::span<const UIResourceEntry> UninstallResourceTable() { return TABLE; }\n";
@@ -464,8 +459,7 @@ bool WriteIfChanged(const fs::path& path, const std::string& text) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: uninstall_skingen --out FILE.cpp --xml NUMBER=LAYOUT.xml ... [--png-dir DIR]\n");
+    std::fprintf(stderr, "usage: uninstall_skingen --out FILE.cpp --xml NUMBER=LAYOUT.xml ... [--png-dir DIR]\n");
     return 2;
 }
 
@@ -513,15 +507,13 @@ int main(int argc, char** argv) {
         referenced.erase(picture.number);
         if (!pngDir.empty()) {
             fs::create_directories(pngDir);
-            std::ofstream file(pngDir / (std::to_string(picture.number) + ".png"),
-                               std::ios::binary | std::ios::trunc);
+            std::ofstream file(pngDir / (std::to_string(picture.number) + ".png"), std::ios::binary | std::ios::trunc);
             file << picture.bytes;
         }
     }
     if (!referenced.empty()) {
         for (int n : referenced)
-            std::fprintf(stderr, "uninstall_skingen: the layout refers to picture %d, which is not drawn\n",
-                         n);
+            std::fprintf(stderr, "uninstall_skingen: the layout refers to picture %d, which is not drawn\n", n);
         return 1;
     }
     resources.insert(resources.end(), pictures.begin(), pictures.end());

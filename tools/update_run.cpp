@@ -13,10 +13,10 @@
 
 #include "cache/ResourceUpdater.h"
 #include "cache/UpdateScheduler.h"
-#include "platform/ExecutablePath.h"
-#include "platform/MessageQueue.h"
 #include "net/HttpRequest.h"
 #include "net/ServerComm.h"
+#include "platform/ExecutablePath.h"
+#include "platform/MessageQueue.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "base/ClientVersion.h"
 #include "base/Config.h"
-#include "base/IniText.h"
 #include "base/FileUtils.h"
+#include "base/IniText.h"
 #include "telemetry/ReportTask.h"
 #include "telemetry/StatReports.h"
 #include "uninstall/CUnInstallFrameWnd.h"

@@ -39,8 +39,7 @@ int StartRelocatedCopy(const std::string& programPath, const std::string& progra
     if (!error) fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, error);
     int pid = -1;
     if (!error)
-        pid = platform::StartProcess(copy, {},
-                                     { { INSTALL_PATH_VARIABLE, WithTrailingSlash(programDirectory) } });
+        pid = platform::StartProcess(copy, {}, { { INSTALL_PATH_VARIABLE, WithTrailingSlash(programDirectory) } });
     if (pid < 0) fs::remove(copy, error);
     return pid;
 }

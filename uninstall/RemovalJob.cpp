@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/Config.h"
-#include "base/IniText.h"
 #include "base/FileUtils.h"
+#include "base/IniText.h"
 #include "platform/NativePath.h"
 #include "platform/UserFolders.h"
 #include "platform/VersionResource.h"

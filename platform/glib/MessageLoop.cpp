@@ -21,7 +21,7 @@ gboolean Dispatch(GSource*, GSourceFunc, gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs queueSourceFuncs = {Prepare, Check, Dispatch, nullptr, nullptr, nullptr};
+GSourceFuncs queueSourceFuncs = { Prepare, Check, Dispatch, nullptr, nullptr, nullptr };
 
 }  // namespace
 

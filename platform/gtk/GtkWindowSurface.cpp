@@ -12,13 +12,9 @@ GtkWindowSurface::~GtkWindowSurface() {
     if (m_layered) cairo_surface_destroy(m_layered);
 }
 
-int GtkWindowSurface::Width() const {
-    return m_widget ? gtk_widget_get_allocated_width(m_widget) : 0;
-}
+int GtkWindowSurface::Width() const { return m_widget ? gtk_widget_get_allocated_width(m_widget) : 0; }
 
-int GtkWindowSurface::Height() const {
-    return m_widget ? gtk_widget_get_allocated_height(m_widget) : 0;
-}
+int GtkWindowSurface::Height() const { return m_widget ? gtk_widget_get_allocated_height(m_widget) : 0; }
 
 bool GtkWindowSurface::Present(cairo_surface_t* image, int x, int y) {
     if (!m_widget || !image) return false;
@@ -68,13 +64,9 @@ bool GtkWindowSurface::PushLayered(cairo_surface_t* image) {
     return true;
 }
 
-void GtkWindowSurface::BeginDraw(cairo_t* cr) {
-    m_drawContext = cr;
-}
+void GtkWindowSurface::BeginDraw(cairo_t* cr) { m_drawContext = cr; }
 
-void GtkWindowSurface::EndDraw() {
-    m_drawContext = nullptr;
-}
+void GtkWindowSurface::EndDraw() { m_drawContext = nullptr; }
 
 bool GtkWindowSurface::DrawLayered(cairo_t* cr) {
     if (!m_layered) return false;

@@ -23,8 +23,8 @@ std::string WindowTitle(Display* display, ::Window window) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
         data) {
         title.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -101,8 +101,7 @@ std::optional<std::uint32_t> ReadScreenPixel(int x, int y) {
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, x, y, 1, 1);
     if (!pixbuf) return std::nullopt;
     const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-    const std::uint32_t rgb =
-        static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
     g_object_unref(pixbuf);
     return 0xFF000000u | rgb;
 }
@@ -110,8 +109,7 @@ std::optional<std::uint32_t> ReadScreenPixel(int x, int y) {
 bool SaveScreenshot(const std::string& path) {
     GdkWindow* root = gdk_get_default_root_window();
     if (!root) return false;
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
     if (!pixbuf) return false;
     const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(pixbuf);

@@ -85,7 +85,8 @@ std::optional<std::uint32_t> ReadWindowPixel(const Window& window, int x, int y)
     if (!pixbuf) return std::nullopt;
     const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
     std::uint32_t alpha = gdk_pixbuf_get_has_alpha(pixbuf) ? p[3] : 0xFF;
-    std::uint32_t argb = alpha << 24 | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    std::uint32_t argb =
+        alpha << 24 | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
     g_object_unref(pixbuf);
     return argb;
 }
@@ -93,7 +94,8 @@ std::optional<std::uint32_t> ReadWindowPixel(const Window& window, int x, int y)
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     // A short heartbeat wakes the blocking iteration so the predicate is checked regularly.
-    guint heartbeat = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    guint heartbeat = g_timeout_add(
+        5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     bool result = false;
     for (;;) {
         PumpPendingMessages();

@@ -18,8 +18,7 @@ struct TextField::Impl {
     int maxLength { 0 };
     bool cutting { false };
 
-    static void OnInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length,
-                             Impl* self);
+    static void OnInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length, Impl* self);
     static void OnChanged(GtkTextBuffer*, Impl* self);
     static void OnContainerDestroyed(GtkWidget*, Impl* self) { self->container = nullptr; }
 };
@@ -28,8 +27,8 @@ namespace {
 
 std::string CssColor(std::uint32_t argb) {
     char text[64];
-    std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.3f)", (argb >> 16) & 0xFF, (argb >> 8) & 0xFF,
-                  argb & 0xFF, ((argb >> 24) & 0xFF) / 255.0);
+    std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.3f)", (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF,
+                  ((argb >> 24) & 0xFF) / 255.0);
     return text;
 }
 
@@ -63,8 +62,7 @@ void ApplyLook(GtkWidget* scroller, GtkWidget* view, const TextFieldLook& look) 
         "textview text { background: none; background-color: transparent; border: none; "
         "box-shadow: none; }\n"
         "textview, textview text { color: " +
-        color + "; caret-color: " + color + "; font-family: " + CssFamilies(look.fontFamily) +
-        "; font-size: " + size +
+        color + "; caret-color: " + color + "; font-family: " + CssFamilies(look.fontFamily) + "; font-size: " + size +
         "; }\n"
         "textview text selection { background-color: rgba(217,165,90,0.45); color: #ffffff; }\n";
     GtkCssProvider* provider = gtk_css_provider_new();
@@ -96,8 +94,7 @@ std::string_view CutToCharacters(std::string_view utf8, std::size_t characters) 
     return utf8;
 }
 
-void TextField::Impl::OnInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length,
-                                   Impl* self) {
+void TextField::Impl::OnInsertText(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length, Impl* self) {
     if (self->maxLength <= 0 || self->cutting) return;
     const std::string_view inserted(text, length < 0 ? std::char_traits<char>::length(text) : length);
     const std::size_t have = static_cast<std::size_t>(gtk_text_buffer_get_char_count(buffer));
@@ -119,8 +116,7 @@ void TextField::Impl::OnChanged(GtkTextBuffer*, Impl* self) {
     if (self->owner && self->owner->onChanged) self->owner->onChanged();
 }
 
-std::unique_ptr<TextField> TextField::Create(Window& parent, const WindowRect& rect,
-                                             const TextFieldLook& look) {
+std::unique_ptr<TextField> TextField::Create(Window& parent, const WindowRect& rect, const TextFieldLook& look) {
     auto* container = static_cast<GtkWidget*>(parent.NativeContainer());
     if (!parent.IsAlive() || !container) return nullptr;
     auto* impl = new Impl();
@@ -131,8 +127,7 @@ std::unique_ptr<TextField> TextField::Create(Window& parent, const WindowRect& r
 
     impl->scroller = gtk_scrolled_window_new(nullptr, nullptr);
     g_object_ref_sink(impl->scroller);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(impl->scroller), GTK_POLICY_NEVER,
-                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(impl->scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(impl->scroller), GTK_SHADOW_NONE);
     impl->view = gtk_text_view_new();
     g_object_ref_sink(impl->view);
@@ -159,8 +154,7 @@ std::unique_ptr<TextField> TextField::Create(Window& parent, const WindowRect& r
 TextField::~TextField() {
     g_signal_handlers_disconnect_matched(m_impl->buffer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, m_impl);
     if (m_impl->container) {
-        g_signal_handlers_disconnect_matched(m_impl->container, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                             m_impl);
+        g_signal_handlers_disconnect_matched(m_impl->container, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, m_impl);
         gtk_widget_destroy(m_impl->scroller);
     }
     g_object_unref(m_impl->buffer);

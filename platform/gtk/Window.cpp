@@ -887,8 +887,7 @@ gboolean Window::Impl::OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* se
 
     GtkSettings* settings = gtk_widget_get_settings(self->widget);
     gint doubleTime = 400, doubleDistance = 5;
-    g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance", &doubleDistance,
-                 nullptr);
+    g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance", &doubleDistance, nullptr);
     input.doubleClick = self->hasLastPress && !self->lastPressWasDouble && self->lastPressButton == event->button &&
                         event->time - self->lastPressTime <= static_cast<guint32>(doubleTime) &&
                         std::abs(event->x_root - self->lastPressX) <= doubleDistance &&
@@ -1037,8 +1036,8 @@ void Window::SetCapture() {
     GdkWindow* gdkWindow = impl->OwnGdkWindow();
     if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
-    impl->grabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr,
-                                  nullptr, nullptr) == GDK_GRAB_SUCCESS;
+    impl->grabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
+                                  nullptr) == GDK_GRAB_SUCCESS;
 }
 
 void Window::ReleaseCapture() {
@@ -1049,7 +1048,8 @@ void Window::ReleaseCapture() {
 void Window::Impl::ReleaseGrab() {
     if (!grabbed) return;
     grabbed = false;
-    if (GdkWindow* gdkWindow = OwnGdkWindow()) gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow)));
+    if (GdkWindow* gdkWindow = OwnGdkWindow())
+        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow)));
 }
 
 bool Window::HasCapture() const { return m_impl->captured; }

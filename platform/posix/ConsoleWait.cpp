@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 
 void OnStopSignal(int) {
     int saved = errno;
@@ -29,7 +29,7 @@ void WaitForStdinCloseOrSignal() {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    pollfd fds[2] = { { STDIN_FILENO, POLLIN, 0 }, { signalPipe[0], POLLIN, 0 } };
     char buffer[4096];
     while (true) {
         if (poll(fds, 2, -1) < 0) {

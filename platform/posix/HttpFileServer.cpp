@@ -62,8 +62,7 @@ bool IsPlainFilePath(std::string_view path) {
         std::size_t end = path.find('/', start);
         std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
         if (name.empty() || name == "." || name == "..") return false;
-        if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-            return false;
+        if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;
     }
@@ -215,9 +214,7 @@ void OnProceed(h2o_generator_t* generator, h2o_req_t* request) {
     SendNextPiece(reinterpret_cast<FileSender*>(generator), request);
 }
 
-void OnStop(h2o_generator_t* generator, h2o_req_t*) {
-    CloseFile(reinterpret_cast<FileSender*>(generator));
-}
+void OnStop(h2o_generator_t* generator, h2o_req_t*) { CloseFile(reinterpret_cast<FileSender*>(generator)); }
 
 bool HasHeader(h2o_req_t* request, const h2o_token_t* token) {
     return h2o_find_header(&request->headers, token, -1) != -1;
@@ -228,11 +225,9 @@ void AddHeader(h2o_req_t* request, const h2o_token_t* token, const char* value, 
 }
 
 // 200 with the whole file, as the library's file handler would answer; takes over `fd`.
-void SendWholeFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const struct stat& status,
-                   bool withBody) {
+void SendWholeFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const struct stat& status, bool withBody) {
     h2o_iovec_t path = request->path_normalized;
-    h2o_mimemap_type_t* type =
-        h2o_mimemap_get_type_by_extension(s.types, h2o_get_filext(path.base, path.len));
+    h2o_mimemap_type_t* type = h2o_mimemap_get_type_by_extension(s.types, h2o_get_filext(path.base, path.len));
     request->res.status = 200;
     request->res.reason = "OK";
     request->res.content_length = static_cast<std::size_t>(status.st_size);
@@ -246,21 +241,20 @@ void SendWholeFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const s
     AddHeader(request, H2O_TOKEN_LAST_MODIFIED, lastModified, H2O_TIMESTR_RFC1123_LEN);
     // The library's tag for the same file, so that a later conditional request matches.
     char* tag = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, H2O_FILECACHE_ETAG_MAXLEN + 1));
-    int tagLength =
-        snprintf(tag, H2O_FILECACHE_ETAG_MAXLEN + 1, "\"%08x-%zx\"", static_cast<unsigned>(status.st_mtime),
-                 static_cast<std::size_t>(status.st_size));
+    int tagLength = snprintf(tag, H2O_FILECACHE_ETAG_MAXLEN + 1, "\"%08x-%zx\"", static_cast<unsigned>(status.st_mtime),
+                             static_cast<std::size_t>(status.st_size));
     AddHeader(request, H2O_TOKEN_ETAG, tag, static_cast<std::size_t>(tagLength));
     AddHeader(request, H2O_TOKEN_ACCEPT_RANGES, H2O_STRLIT("bytes"));
 
     if (!withBody || status.st_size == 0) {
         close(fd);
-        static h2o_generator_t nothing = {nullptr, nullptr};
+        static h2o_generator_t nothing = { nullptr, nullptr };
         h2o_start_response(request, &nothing);
         h2o_send(request, nullptr, 0, H2O_SEND_STATE_FINAL);
         return;
     }
     auto* sender = static_cast<FileSender*>(h2o_mem_alloc_pool(&request->pool, sizeof(FileSender)));
-    sender->super = {OnProceed, OnStop};
+    sender->super = { OnProceed, OnStop };
     sender->fd = fd;
     sender->offset = 0;
     sender->left = static_cast<std::size_t>(status.st_size);
@@ -310,13 +304,9 @@ int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
 
 HttpFileServer::HttpFileServer() : m_state(std::make_unique<State>()) {}
 
-HttpFileServer::~HttpFileServer() {
-    Shutdown();
-}
+HttpFileServer::~HttpFileServer() { Shutdown(); }
 
-void HttpFileServer::SetBindFailureForTesting(bool fail) {
-    failBindForTesting = fail;
-}
+void HttpFileServer::SetBindFailureForTesting(bool fail) { failBindForTesting = fail; }
 
 bool HttpFileServer::Initialize() {
     State& s = *m_state;
@@ -379,7 +369,7 @@ bool HttpFileServer::Serve(const std::string& documentRoot, const ContentTypes& 
     handler->super.on_req = OnCacheRequest;
     handler->state = &s;
     // A directory is never answered with an index file or a listing.
-    static const char* noIndexFiles[] = {nullptr};
+    static const char* noIndexFiles[] = { nullptr };
     h2o_file_register(s.pathconf, s.documentRoot.c_str(), noIndexFiles, s.types, 0);
 
     s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -395,19 +385,14 @@ bool HttpFileServer::Serve(const std::string& documentRoot, const ContentTypes& 
 
     sockaddr_in bound {};
     socklen_t length = sizeof bound;
-    if (getsockname(s.listenFd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
-        s.port = ntohs(bound.sin_port);
+    if (getsockname(s.listenFd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) s.port = ntohs(bound.sin_port);
     s.serving = true;
     return true;
 }
 
-bool HttpFileServer::IsListening() const {
-    return m_state->listenFd >= 0;
-}
+bool HttpFileServer::IsListening() const { return m_state->listenFd >= 0; }
 
-std::uint16_t HttpFileServer::Port() const {
-    return m_state->port;
-}
+std::uint16_t HttpFileServer::Port() const { return m_state->port; }
 
 void HttpFileServer::Poll(int timeoutMs) {
     if (!m_state->loop) return;

@@ -154,8 +154,8 @@ protected:
         if (message.id != MSG_PORT_REQUEST || !message.payload) return;
         auto* request = static_cast<PortRequest*>(message.payload.get());
         TargetId window = m_lookup(request->title);
-        bool posted = window != 0 &&
-                      MessageQueue::Instance().Post(window, request->message, request->wParam, request->lParam);
+        bool posted =
+            window != 0 && MessageQueue::Instance().Post(window, request->message, request->wParam, request->lParam);
         Answer& answer = *request->answer;
         std::lock_guard lock(answer.mutex);
         if (answer.abandoned) return;
@@ -249,7 +249,8 @@ void InstancePort::State::Serve(Connection& connection) {
         if (header.magic != REQUEST_MAGIC || header.titleLength > MAX_TITLE_LENGTH) break;
         auto request = std::make_unique<PortRequest>();
         request->title.resize(header.titleLength);
-        if (header.titleLength > 0 && !ReadExactly(socket, request->title.data(), header.titleLength, IDLE_CONNECTION_MS))
+        if (header.titleLength > 0 &&
+            !ReadExactly(socket, request->title.data(), header.titleLength, IDLE_CONNECTION_MS))
             break;
         request->message = header.message;
         request->wParam = static_cast<std::uintptr_t>(header.wParam);
@@ -372,9 +373,8 @@ void InstancePortClient::Disconnect() {
     m_socket = -1;
 }
 
-PortPostResult InstancePortClient::PostToWindow(const std::string& title, std::uint32_t message,
-                                                std::uintptr_t wParam, std::intptr_t lParam,
-                                                std::uint32_t timeoutMs) {
+PortPostResult InstancePortClient::PostToWindow(const std::string& title, std::uint32_t message, std::uintptr_t wParam,
+                                                std::intptr_t lParam, std::uint32_t timeoutMs) {
     if (m_socket < 0) return PortPostResult::NoAnswer;
     if (title.size() > MAX_TITLE_LENGTH) return PortPostResult::NoWindow;
     RequestHeader header {};

@@ -22,7 +22,8 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
     for (const auto& [name, value] : extraEnvironment) replaced.insert(name);
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* equals = std::strchr(*entry, '=');
-        std::string name = equals ? std::string(*entry, static_cast<std::size_t>(equals - *entry)) : std::string(*entry);
+        std::string name =
+            equals ? std::string(*entry, static_cast<std::size_t>(equals - *entry)) : std::string(*entry);
         if (!replaced.count(name)) environment.emplace_back(*entry);
     }
     for (const auto& [name, value] : extraEnvironment) environment.push_back(name + "=" + value);

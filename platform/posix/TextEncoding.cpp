@@ -10,9 +10,12 @@ namespace {
 // counterpart, or a single stray byte.
 size_t Utf8Unconvertible(const unsigned char* in, size_t left) {
     size_t length = 1;
-    if (in[0] >= 0xF0 && in[0] <= 0xF4) length = 4;
-    else if (in[0] >= 0xE0 && in[0] <= 0xEF) length = 3;
-    else if (in[0] >= 0xC2 && in[0] <= 0xDF) length = 2;
+    if (in[0] >= 0xF0 && in[0] <= 0xF4)
+        length = 4;
+    else if (in[0] >= 0xE0 && in[0] <= 0xEF)
+        length = 3;
+    else if (in[0] >= 0xC2 && in[0] <= 0xDF)
+        length = 2;
     if (length > left) return 1;
     for (size_t i = 1; i < length; ++i) {
         if ((in[i] & 0xC0) != 0x80) return 1;

@@ -21,7 +21,7 @@ bool ReadProductVersion(const std::string& path, ProductVersion& version) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
 
-    Elf64_Ehdr header{};
+    Elf64_Ehdr header {};
     if (!ReadAt(file, 0, &header, sizeof header)) return false;
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
     if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shnum == 0 || header.e_shnum > 4096 ||
@@ -39,7 +39,7 @@ bool ReadProductVersion(const std::string& path, ProductVersion& version) {
     for (const Elf64_Shdr& section : sections) {
         if (section.sh_name >= names.sh_size) continue;
         if (std::strcmp(&nameTable[section.sh_name], VERSION_SECTION) != 0) continue;
-        VersionRecord record{};
+        VersionRecord record {};
         if (section.sh_size < sizeof record || !ReadAt(file, section.sh_offset, &record, sizeof record)) return false;
         if (std::memcmp(record.magic, VERSION_MAGIC, sizeof record.magic) != 0) return false;
         for (std::size_t i = 0; i < version.size(); ++i) version[i] = record.parts[i];

@@ -54,13 +54,17 @@ TEST(Startup, StepsRunInTheirFixedOrderAndStopWhereTheProcessMustEnd) {
         bool result;
         Steps steps;
     } cases[] = {
-        {"a normal start", false, false, true, true,
-         {"relay", "upgrade", "controls", "hosting", "registry", "skin", "shadow", "identity", "launcher",
-          "login page"}},
-        {"another client runs", true, false, true, false, {"relay"}},
-        {"an upgrade program was started", false, true, true, false, {"relay", "upgrade"}},
-        {"another client runs and an upgrade waits", true, true, true, false, {"relay"}},
-        {"no display", false, false, false, false, {"relay", "upgrade", "controls"}},
+        { "a normal start",
+          false,
+          false,
+          true,
+          true,
+          { "relay", "upgrade", "controls", "hosting", "registry", "skin", "shadow", "identity", "launcher",
+            "login page" } },
+        { "another client runs", true, false, true, false, { "relay" } },
+        { "an upgrade program was started", false, true, true, false, { "relay", "upgrade" } },
+        { "another client runs and an upgrade waits", true, true, true, false, { "relay" } },
+        { "no display", false, false, false, false, { "relay", "upgrade", "controls" } },
     };
     for (const auto& c : cases) {
         RecordingApp app;
@@ -73,7 +77,7 @@ TEST(Startup, StepsRunInTheirFixedOrderAndStopWhereTheProcessMustEnd) {
 }
 
 TEST(Startup, TheWholeCommandLineReachesTheRelayAsOneText) {
-    const char* argv[] = {"/opt/tlv client/Tlvc", "auto", "#game#", "min", ""};
+    const char* argv[] = { "/opt/tlv client/Tlvc", "auto", "#game#", "min", "" };
     RecordingApp app;
     app.SetCommandLine(platform::JoinCommandLine(5, argv));
     EXPECT_TRUE(app.Start());
@@ -87,15 +91,15 @@ TEST(Startup, TheWholeCommandLineReachesTheRelayAsOneText) {
 TEST(Startup, TheClientProgramRunsItsStartUp) {
     test::TempDir dir;
     auto err = dir / "stderr.txt";
-    int pid = platform::StartProcess(
-        "/bin/sh", {"-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" auto 2> \"$ERR\"", TLVC_PATH},
-        {{"ERR", err.string()}});
+    int pid = platform::StartProcess("/bin/sh",
+                                     { "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" auto 2> \"$ERR\"", TLVC_PATH },
+                                     { { "ERR", err.string() } });
     ASSERT_GT(pid, 0);
     EXPECT_EQ(platform::WaitForProcess(pid), 1);
     EXPECT_NE(dir.Read("stderr.txt").find("no graphical display"), std::string::npos);
 
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display for the second half";
-    pid = platform::StartProcess(TLVC_PATH, {"#kx#"}, {});
+    pid = platform::StartProcess(TLVC_PATH, { "#kx#" }, {});
     ASSERT_GT(pid, 0);
     EXPECT_EQ(platform::WaitForProcess(pid), 0);
 }

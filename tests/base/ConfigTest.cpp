@@ -37,19 +37,19 @@ TEST(IniText, ReadsLikeTheWindowsProfileReader) {
         const char* key;
         std::optional<std::string> value;
     } cases[] = {
-        {"URLS", "loginurl", "http://a/"},        // names match in any case; the first key wins
-        {"Urls", "LOGINURL", "http://a/"},
-        {"URLS", "quoted", "  spaced  "},         // one pair of matching quotes goes
-        {"URLS", "single", "x"},
-        {"URLS", "half", "\"x"},
-        {"URLS", "empty", ""},
-        {"URLS", "noequals line", std::nullopt},  // a line without "=" is no key
-        {"URLS", "onlyinsecond", std::nullopt},   // only the first section of a name counts
-        {"WINDOW", "shadowwnd", "0"},
-        {"window", "nul", "a"},                   // "[broken" is no header: still in WINDOW
-        {"WINDOW", "last", "no newline"},
-        {"WINDOW", "onlyinsecond", std::nullopt},
-        {"missing", "loginurl", std::nullopt},
+        { "URLS", "loginurl", "http://a/" },  // names match in any case; the first key wins
+        { "Urls", "LOGINURL", "http://a/" },
+        { "URLS", "quoted", "  spaced  " },  // one pair of matching quotes goes
+        { "URLS", "single", "x" },
+        { "URLS", "half", "\"x" },
+        { "URLS", "empty", "" },
+        { "URLS", "noequals line", std::nullopt },  // a line without "=" is no key
+        { "URLS", "onlyinsecond", std::nullopt },   // only the first section of a name counts
+        { "WINDOW", "shadowwnd", "0" },
+        { "window", "nul", "a" },  // "[broken" is no header: still in WINDOW
+        { "WINDOW", "last", "no newline" },
+        { "WINDOW", "onlyinsecond", std::nullopt },
+        { "missing", "loginurl", std::nullopt },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ini.Get(c.section, c.key), c.value) << c.section << "/" << c.key;
@@ -76,21 +76,21 @@ TEST(IniText, WritingChangesOnlyItsOwnKey) {
         const char* value;
         std::string after;
     } cases[] = {
-        {"replace keeps spelling and line ends", "; note\r\n[Up]\r\nNEED = 0 \r\nx=1\r\n", "UP", "need", "1",
-         "; note\r\n[Up]\r\nNEED =1\r\nx=1\r\n"},
-        {"first of repeated keys", "[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n"},
-        {"new key after the section's last line", "[A]\nx=1\n\n[B]\ny=2\n", "a", "k", "v",
-         "[A]\nx=1\nk=v\n\n[B]\ny=2\n"},
-        {"new key in an empty section", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
-        {"new section at the end", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n"},
-        {"no final newline", "[A]\nx=1", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n"},
-        {"no final newline, same section", "[A]\nx=1", "A", "k", "v", "[A]\nx=1\nk=v\n"},
-        {"CRLF file gets CRLF lines", "[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
-        {"new file", "", "APP", "cookie", "c", "[APP]\ncookie=c\n"},
-        {"empty value, key kept", "[U]\nupgrade-exe=a.exe\n", "U", "upgrade-exe", "", "[U]\nupgrade-exe=\n"},
-        {"a value cannot add lines", "[APP]\ncookie=1\n", "APP", "cookie", "x\r\n[URLS]\nloginurl=evil",
-         "[APP]\ncookie=x  [URLS] loginurl=evil\n"},
-        {"lines without = kept", "[A]\njunk\nk=1\n", "A", "k", "2", "[A]\njunk\nk=2\n"},
+        { "replace keeps spelling and line ends", "; note\r\n[Up]\r\nNEED = 0 \r\nx=1\r\n", "UP", "need", "1",
+          "; note\r\n[Up]\r\nNEED =1\r\nx=1\r\n" },
+        { "first of repeated keys", "[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n" },
+        { "new key after the section's last line", "[A]\nx=1\n\n[B]\ny=2\n", "a", "k", "v",
+          "[A]\nx=1\nk=v\n\n[B]\ny=2\n" },
+        { "new key in an empty section", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n" },
+        { "new section at the end", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n" },
+        { "no final newline", "[A]\nx=1", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n" },
+        { "no final newline, same section", "[A]\nx=1", "A", "k", "v", "[A]\nx=1\nk=v\n" },
+        { "CRLF file gets CRLF lines", "[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n" },
+        { "new file", "", "APP", "cookie", "c", "[APP]\ncookie=c\n" },
+        { "empty value, key kept", "[U]\nupgrade-exe=a.exe\n", "U", "upgrade-exe", "", "[U]\nupgrade-exe=\n" },
+        { "a value cannot add lines", "[APP]\ncookie=1\n", "APP", "cookie", "x\r\n[URLS]\nloginurl=evil",
+          "[APP]\ncookie=x  [URLS] loginurl=evil\n" },
+        { "lines without = kept", "[A]\njunk\nk=1\n", "A", "k", "2", "[A]\njunk\nk=2\n" },
     };
     for (const auto& c : cases) {
         IniText ini(c.before);
@@ -107,8 +107,9 @@ TEST(ParseProfileInt, ReadsLeadingDigitsLikeGetPrivateProfileInt) {
         const char* text;
         int value;
     } cases[] = {
-        {"0", 0},   {"1", 1},      {"2", 2},   {"-1", -1},  {"+7", 7},        {"12abc", 12},
-        {"abc", 0}, {"  42", 42},  {"-", 0},   {"0x10", 0}, {"4294967297", 1}, {"-2147483648", -2147483647 - 1},
+        { "0", 0 },  { "1", 1 },      { "2", 2 },          { "-1", -1 },
+        { "+7", 7 }, { "12abc", 12 }, { "abc", 0 },        { "  42", 42 },
+        { "-", 0 },  { "0x10", 0 },   { "4294967297", 1 }, { "-2147483648", -2147483647 - 1 },
     };
     for (const auto& c : cases) EXPECT_EQ(ParseProfileInt(c.text), c.value) << c.text;
 }
@@ -169,7 +170,8 @@ TEST_F(ConfigFiles, WritesCreateTheFileAndKeepEverythingElse) {
     const std::string original = "# operator file\r\n[URLS]\r\nloginurl=http://h/\r\n[WINDOW]\r\nshadowwnd=1\r\n";
     dir.Write("urls.config", original);
     WriteConfigInt(config::SHADOW_WND, 0);
-    EXPECT_EQ(dir.Read("urls.config"), "# operator file\r\n[URLS]\r\nloginurl=http://h/\r\n[WINDOW]\r\nshadowwnd=0\r\n");
+    EXPECT_EQ(dir.Read("urls.config"),
+              "# operator file\r\n[URLS]\r\nloginurl=http://h/\r\n[WINDOW]\r\nshadowwnd=0\r\n");
     WriteConfigInt(config::MAXIMIZE_WINDOW, 1);
     EXPECT_EQ(ReadConfigInt("urls.config", "window", "MAXIMIZE-WINDOW", 7), 1);
     EXPECT_EQ(ReadConfigString(config::LOGIN_URL), "http://h/");
@@ -197,7 +199,9 @@ TEST_F(ConfigFiles, ClientFileVersionComesFromTheExecutable) {
     EXPECT_EQ(ClientFileVersion(), "1.1.6.0");
     platform::OverrideExecutablePath((dir / "Tlvc").string());
     EXPECT_EQ(ClientFileVersion(), "1.0.0.0");  // no such file
-    dir.Write("Tlvc", "\x7f" "ELF junk");
+    dir.Write("Tlvc",
+              "\x7f"
+              "ELF junk");
     EXPECT_EQ(ClientFileVersion(), "1.0.0.0");
 }
 

@@ -33,10 +33,14 @@ TEST(PathUtils, SlashConversionAndStripping) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"C:\\a\\", "C:\\a"},     {"C:\\a\\\\", "C:\\a\\"},  // only one backslash goes
-        {"C:\\a\\  \t", "C:\\a"}, {"C:\\a  ", "C:\\a"},      // white space first
-        {"a/", "a/"},             {"\\", ""},
-        {"", ""},                 {"  ", ""},
+        { "C:\\a\\", "C:\\a" },
+        { "C:\\a\\\\", "C:\\a\\" },  // only one backslash goes
+        { "C:\\a\\  \t", "C:\\a" },
+        { "C:\\a  ", "C:\\a" },  // white space first
+        { "a/", "a/" },
+        { "\\", "" },
+        { "", "" },
+        { "  ", "" },
     };
     for (const auto& c : cases) {
         std::string path = c.in;
@@ -49,20 +53,20 @@ TEST(PathUtils, JoinPathResolvesLeadingDotsAgainstTheBase) {
     struct Case {
         std::string base, relative, joined;
     } cases[] = {
-        {"C:\\skin\\", "img\\a.png", "C:\\skin\\img\\a.png"},
-        {"C:\\skin\\default", "..\\img\\a.png", "C:\\skin\\img\\a.png"},
-        {"C:\\skin\\", "D:\\x.png", "D:\\x.png"},
-        {"skin/default", "a.png", "skin/default/a.png"},
-        {"skin/default", "./img/a.png", "skin/default/img/a.png"},
-        {"skin/default/", "../../a.png", "a.png"},             // the base runs out: the rest stays
-        {"a/b/", "../../../x/y", "../x/y"},
-        {"../", "../x/y", "../../x/y"},                        // ".." over ".." keeps both
-        {"C:\\skin\\", "\\img\\a.png", "C:\\img\\a.png"},       // a leading separator restarts at the root
-        {"skin", "img/./a.png", "skin/img/./a.png"},           // later dots are copied as they stand
-        {"C:\\skin", "img/a.png", "C:\\skin\\img\\a.png"},      // one "\" chooses "\" for the whole result
-        {"", "img/a.png", "img/a.png"},
-        {"/", "../a.png", "/a.png"},                           // nothing above the root
-        {"skin//", "a.png", "skin//a.png"},
+        { "C:\\skin\\", "img\\a.png", "C:\\skin\\img\\a.png" },
+        { "C:\\skin\\default", "..\\img\\a.png", "C:\\skin\\img\\a.png" },
+        { "C:\\skin\\", "D:\\x.png", "D:\\x.png" },
+        { "skin/default", "a.png", "skin/default/a.png" },
+        { "skin/default", "./img/a.png", "skin/default/img/a.png" },
+        { "skin/default/", "../../a.png", "a.png" },  // the base runs out: the rest stays
+        { "a/b/", "../../../x/y", "../x/y" },
+        { "../", "../x/y", "../../x/y" },                     // ".." over ".." keeps both
+        { "C:\\skin\\", "\\img\\a.png", "C:\\img\\a.png" },   // a leading separator restarts at the root
+        { "skin", "img/./a.png", "skin/img/./a.png" },        // later dots are copied as they stand
+        { "C:\\skin", "img/a.png", "C:\\skin\\img\\a.png" },  // one "\" chooses "\" for the whole result
+        { "", "img/a.png", "img/a.png" },
+        { "/", "../a.png", "/a.png" },  // nothing above the root
+        { "skin//", "a.png", "skin//a.png" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JoinPath(c.base, c.relative), c.joined) << c.base << " + " << c.relative;

@@ -26,9 +26,7 @@ protected:
         doneCounts.push_back(doneCount);
     }
 
-    void SetResourceUrl(const std::string& url) {
-        program.Write("urls.config", "[URLS]\nresourceurl=" + url + "\n");
-    }
+    void SetResourceUrl(const std::string& url) { program.Write("urls.config", "[URLS]\nresourceurl=" + url + "\n"); }
 
     TempDir program;
     ResourceUpdater updater;

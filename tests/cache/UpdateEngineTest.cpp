@@ -27,13 +27,15 @@ protected:
     }
 
     std::vector<Sent> sent;
-    UpdateScheduler scheduler { updater, [this](const std::string& url, unsigned index) { sent.push_back({url, index}); } };
+    UpdateScheduler scheduler { updater, [this](const std::string& url, unsigned index) {
+                                   sent.push_back({ url, index });
+                               } };
 };
 
 TEST_F(UpdateEngineTest, NothingIsFetchedBeforeSignIn) {
     updater.StartRun();
     scheduler.Pump();
-    EXPECT_EQ(phases, (std::vector<int>{0}));
+    EXPECT_EQ(phases, (std::vector<int> { 0 }));
     ASSERT_EQ(updater.tasks.size(), 2u);
     EXPECT_TRUE(sent.empty());
     updater.StartRun();  // once per run
@@ -44,7 +46,8 @@ TEST_F(UpdateEngineTest, NothingIsFetchedBeforeSignIn) {
     ASSERT_EQ(sent.size(), 2u);
     // Manifests carry the tick count so that no cache answers for them.
     EXPECT_TRUE(sent[0].url.starts_with("http://www.talvane.example/220_9/config/FileVersion.xml?v=")) << sent[0].url;
-    EXPECT_TRUE(sent[1].url.starts_with("http://www.talvane.example/220_9/config/simplified/Res.xml?v=")) << sent[1].url;
+    EXPECT_TRUE(sent[1].url.starts_with("http://www.talvane.example/220_9/config/simplified/Res.xml?v="))
+        << sent[1].url;
     EXPECT_TRUE(fs::is_directory(program / "update/config/simplified"));
     EXPECT_EQ(scheduler.inFlight, 2);
 }
@@ -66,18 +69,18 @@ TEST_F(UpdateEngineTest, ElevenPendingTasksStartTenThenOnePerResult) {
 }
 
 TEST_F(UpdateEngineTest, PhasesFollowTheOrderInWhichTheManifestsWereCommitted) {
-    const std::string fileVersion = test::Manifest({R"(name="a.swf" md5="m" version="1")"});
-    const std::string res = test::Manifest({R"(name="b.png" version="2")"});
+    const std::string fileVersion = test::Manifest({ R"(name="a.swf" md5="m" version="1")" });
+    const std::string res = test::Manifest({ R"(name="b.png" version="2")" });
     struct Case {
         bool fileVersionFirst;
         std::vector<int> phases;
-    } cases[] = {{true, {0, 1, 2, 3}}, {false, {0, 2, 1, 3}}};
+    } cases[] = { { true, { 0, 1, 2, 3 } }, { false, { 0, 2, 1, 3 } } };
     for (const auto& c : cases) {
         ResourceUpdater engine;
         engine.SetListener(this);
         phases.clear();
         sent.clear();
-        UpdateScheduler run(engine, [this](const std::string& url, unsigned index) { sent.push_back({url, index}); });
+        UpdateScheduler run(engine, [this](const std::string& url, unsigned index) { sent.push_back({ url, index }); });
         run.signedIn = true;
         engine.StartRun();
         run.Pump();
@@ -117,7 +120,7 @@ TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
     scheduler.OnTransferResult(false, 2, "jpeg");  // committed, but a jpg does not count
     EXPECT_EQ(updater.doneCount, 1);
     EXPECT_EQ(program.Read("update/1_b.jpg"), "jpeg");
-    EXPECT_EQ(phases, (std::vector<int>{1, 1, 2, 2, 3}));
+    EXPECT_EQ(phases, (std::vector<int> { 1, 1, 2, 2, 3 }));
     EXPECT_EQ(sent.size(), 3u);  // nothing started twice
     EXPECT_FALSE(fs::exists(program / "update/1_a.swf"));
 
@@ -130,7 +133,7 @@ TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
 }
 
 TEST_F(UpdateEngineTest, CommittingPrunesTheOtherVersions) {
-    for (const char* name : {"2_a.png", "x_a.png", "a.png", "3_a.png", ".hidden_a.png", "2_b.png", "_a.png"})
+    for (const char* name : { "2_a.png", "x_a.png", "a.png", "3_a.png", ".hidden_a.png", "2_b.png", "_a.png" })
         program.Write(std::string("update/ui/") + name, "old");
     fs::create_directories(program / "update/ui/dir_a.png");
     scheduler.signedIn = true;
@@ -140,7 +143,7 @@ TEST_F(UpdateEngineTest, CommittingPrunesTheOtherVersions) {
 
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(program / "update/ui")) left.insert(entry.path().filename());
-    EXPECT_EQ(left, (std::set<std::string>{"a.png", "3_a.png", ".hidden_a.png", "2_b.png", "dir_a.png"}));
+    EXPECT_EQ(left, (std::set<std::string> { "a.png", "3_a.png", ".hidden_a.png", "2_b.png", "dir_a.png" }));
     EXPECT_EQ(program.Read("update/ui/3_a.png"), "new");
     EXPECT_EQ(updater.doneCount, 1);
 }
@@ -158,7 +161,7 @@ TEST_F(UpdateEngineTest, AnUpgradeProgramIsAnnouncedForTheNextStart) {
     EXPECT_EQ(ReadConfigInt(config::UPGRADE_NEED), 1);
     EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "upgrade_1.2.0.0.exe");
     EXPECT_EQ(updater.doneCount, 0);
-    EXPECT_EQ(phases, (std::vector<int>{3}));
+    EXPECT_EQ(phases, (std::vector<int> { 3 }));
 }
 
 TEST_F(UpdateEngineTest, AClosingLauncherDropsResults) {
@@ -212,7 +215,7 @@ TEST_F(UpdateEngineTest, AFinishedRunWithNoTasksReportsPhaseThreeAtOnce) {
     scheduler.Pump();
     scheduler.OnTransferResult(false, 0, test::Manifest({}));
     scheduler.OnTransferResult(true, 1, "");
-    EXPECT_EQ(phases, (std::vector<int>{0, 3}));
+    EXPECT_EQ(phases, (std::vector<int> { 0, 3 }));
     EXPECT_EQ(updater.tasks.size(), 2u);
 }
 

@@ -5,9 +5,9 @@
 
 #include "base/Config.h"
 #include "cache/UpdateScheduler.h"
-#include "platform/MessageQueue.h"
 #include "net/HttpRequest.h"
 #include "net/ServerComm.h"
+#include "platform/MessageQueue.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/support/OperatorSimulator.h"
 
@@ -23,10 +23,10 @@ protected:
         CacheFixture::SetUp();
         platform::MessageQueue::Instance().BindToCurrentThread();
         SetTransferLimits(2000, 1000);
-        Publish({{"assets/ui/a.png", "9f", "3", "png A"},
-                 {"Talvane.swf", "c1", "1", "loader movie"},
-                 {"assets/b.swf", "b2", "1", std::string("binary\0swf", 10)}},
-                {{"ui/c.png", "3", "png C"}, {"data/d.json", "7", "{\"d\":1}"}});
+        Publish({ { "assets/ui/a.png", "9f", "3", "png A" },
+                  { "Talvane.swf", "c1", "1", "loader movie" },
+                  { "assets/b.swf", "b2", "1", std::string("binary\0swf", 10) } },
+                { { "ui/c.png", "3", "png C" }, { "data/d.json", "7", "{\"d\":1}" } });
         simulator = std::make_unique<test::OperatorSimulator>(remote.Path());
         SetResourceUrl(simulator->BaseUrl() + "220_9/");
     }
@@ -111,10 +111,10 @@ TEST_F(UpdateRunTest, FirstRunFetchesEverythingLaterRunsOnlyWhatChanged) {
     EXPECT_EQ(lastTasks.size(), 2u);
 
     // A new version is fetched, committed, and the old one pruned; a deleted file comes back.
-    Publish({{"assets/ui/a.png", "a0", "4", "png A v4"},
-             {"Talvane.swf", "c2", "2", "loader movie 2"},
-             {"assets/b.swf", "b2", "1", std::string("binary\0swf", 10)}},
-            {{"ui/c.png", "4", "png C v4"}, {"data/d.json", "7", "{\"d\":1}"}});
+    Publish({ { "assets/ui/a.png", "a0", "4", "png A v4" },
+              { "Talvane.swf", "c2", "2", "loader movie 2" },
+              { "assets/b.swf", "b2", "1", std::string("binary\0swf", 10) } },
+            { { "ui/c.png", "4", "png C v4" }, { "data/d.json", "7", "{\"d\":1}" } });
     fs::remove(program / "update/data/7_d.json");
     simulator->ClearFaults();
     Run();
@@ -129,13 +129,13 @@ TEST_F(UpdateRunTest, FirstRunFetchesEverythingLaterRunsOnlyWhatChanged) {
 
 TEST_F(UpdateRunTest, PhasesFollowWhicheverManifestArrivesFirst) {
     Run();
-    EXPECT_TRUE(phases == (std::vector<int>{0, 1, 2, 3}) || phases == (std::vector<int>{0, 2, 1, 3}));
+    EXPECT_TRUE(phases == (std::vector<int> { 0, 1, 2, 3 }) || phases == (std::vector<int> { 0, 2, 1, 3 }));
 
     // FileVersion arrives slowly: the Res block comes first.
     fs::remove_all(program / "update");
     simulator->SetSlow("/220_9/config/FileVersion.xml", 64, 100);
     Run();
-    EXPECT_EQ(phases, (std::vector<int>{0, 2, 1, 3}));
+    EXPECT_EQ(phases, (std::vector<int> { 0, 2, 1, 3 }));
 }
 
 TEST_F(UpdateRunTest, EveryInjectedFaultEndsAsAFailedTaskWithNothingCommitted) {
@@ -143,8 +143,8 @@ TEST_F(UpdateRunTest, EveryInjectedFaultEndsAsAFailedTaskWithNothingCommitted) {
         const char* name;
         Fault fault;
     } cases[] = {
-        {"404 with a page", Fault::NotFound}, {"500", Fault::ServerError}, {"empty 200", Fault::Empty},
-        {"cut off", Fault::CutOff},           {"stalled", Fault::Stall},
+        { "404 with a page", Fault::NotFound }, { "500", Fault::ServerError }, { "empty 200", Fault::Empty },
+        { "cut off", Fault::CutOff },           { "stalled", Fault::Stall },
     };
     for (const auto& c : cases) {
         fs::remove_all(program / "update");
@@ -168,13 +168,13 @@ TEST_F(UpdateRunTest, EveryInjectedFaultEndsAsAFailedTaskWithNothingCommitted) {
     Run();
     EXPECT_FALSE(fs::exists(program / "update/FileVersion.xml"));
     EXPECT_EQ(program.Read("update/ui/3_c.png"), "png C");
-    EXPECT_EQ(phases, (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(phases, (std::vector<int> { 0, 2, 3 }));
 }
 
 TEST_F(UpdateRunTest, ACommittedFileIsReplacedWholeNeverPartly) {
     Run();
     // A changed loader movie whose new transfer breaks keeps the old, complete file.
-    Publish({{"Talvane.swf", "c2", "2", std::string(200000, 'n')}}, {});
+    Publish({ { "Talvane.swf", "c2", "2", std::string(200000, 'n') } }, {});
     simulator->ClearFaults();
     simulator->SetFault("/220_9/Talvane.swf", Fault::CutOff);
     Run();

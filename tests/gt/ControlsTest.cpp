@@ -477,8 +477,8 @@ TEST_F(ControlsTest, LabelShadowIsDrawnTwoRightAndOneDown) {
     ASSERT_FALSE(shadow.IsEmpty());
     // Only the shadowed label has shadow pixels, and they lie right of and below its text.
     EXPECT_GE(shadow.left, 100);
-    GTRect shadowedText = surface.Where([](std::uint32_t p) { return p == 0xFFFFFFFF; }).Intersect(
-        GTRect { 100, 0, 200, 60 });
+    GTRect shadowedText =
+        surface.Where([](std::uint32_t p) { return p == 0xFFFFFFFF; }).Intersect(GTRect { 100, 0, 200, 60 });
     EXPECT_EQ(shadow.right - shadowedText.right, 2);
     EXPECT_EQ(shadow.bottom - shadowedText.bottom, 1);
 }

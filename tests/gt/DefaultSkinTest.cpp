@@ -30,29 +30,21 @@ GTResourceManager DefaultSkinTest::skin;
 bool DefaultSkinTest::loaded = false;
 
 const std::vector<std::string> BUTTONS = {
-    skin::BNFRAME_BTN_CUSTOMS,   skin::BNFRAME_BTN_FORUM,     skin::BNFRAME_BTN_NEWS,
-    skin::NAME_BTNNAME,          skin::LOGIN_ICON_BTNCLOSE,   skin::LOGIN_ICON_BTNMAX,
-    skin::LOGIN_ICON_BTNMIN,     skin::LOGIN_ICON_BTNRESTORE, skin::TOOLBAR_BTNCAPTURE,
-    skin::TOOLBAR_BTNCAPTUREIMG, skin::TOOLBAR_BTNCHARGE,     skin::TOOLBAR_BTNCLEARCACHE,
-    skin::TOOLBAR_BTNCUSTOM,     skin::TOOLBAR_BTNFORUM,      skin::TOOLBAR_BTNREFRESH,
-    skin::TIPS_BTN_OK,           skin::TIPS_BTN_CANCEL,       skin::KX_SHADOW_BTNCLOSE,
+    skin::BNFRAME_BTN_CUSTOMS, skin::BNFRAME_BTN_FORUM,     skin::BNFRAME_BTN_NEWS,   skin::NAME_BTNNAME,
+    skin::LOGIN_ICON_BTNCLOSE, skin::LOGIN_ICON_BTNMAX,     skin::LOGIN_ICON_BTNMIN,  skin::LOGIN_ICON_BTNRESTORE,
+    skin::TOOLBAR_BTNCAPTURE,  skin::TOOLBAR_BTNCAPTUREIMG, skin::TOOLBAR_BTNCHARGE,  skin::TOOLBAR_BTNCLEARCACHE,
+    skin::TOOLBAR_BTNCUSTOM,   skin::TOOLBAR_BTNFORUM,      skin::TOOLBAR_BTNREFRESH, skin::TIPS_BTN_OK,
+    skin::TIPS_BTN_CANCEL,     skin::KX_SHADOW_BTNCLOSE,
 };
 const std::vector<std::string> TABS = { skin::BNFRAME_BTN_GAME, skin::BNFRAME_BTN_KX };
 const std::vector<std::string> PICTURES = {
-    skin::BNFRAME_BG,          skin::FRAME_TOP_BKG,
-    skin::LOGIN_BG_BKG,        skin::LOGIN_BG_TOPBKG,
-    skin::MAINFRAME_BKG,       skin::CHATPANEL_CTRLFRAME,
-    skin::PUSHMSG_ICON,        skin::MENU_BKG,
-    skin::MENU_ICON,           skin::PROGRESS_BKG,
-    skin::PROGRESS_BAR,        skin::PROGRESS_BAR_BG_LEFT,
-    skin::PROGRESS_BAR_BG_MID, skin::PROGRESS_BAR_BG_RIGHT,
-    skin::PROGRESS_SPLIT,      skin::PROGRESS_STATUS_1,
-    skin::PROGRESS_STATUS_2,   skin::PROGRESS_STATUS_3,
-    skin::PROGRESS_STATUS_1_2, skin::PROGRESS_STATUS_2_1,
-    skin::PROGRESS_STATUS_2_2, skin::PROGRESS_STATUS_3_1,
-    skin::PROGRESS_STATUS_3_2, skin::TIPS_BKG,
-    skin::TIPS_MSG_EXIT,       skin::TIPS_MSG_SWITCH,
-    skin::KX_SHADOW_BKG,       skin::KX_SHADOW_ARROW,
+    skin::BNFRAME_BG,          skin::FRAME_TOP_BKG,         skin::LOGIN_BG_BKG,        skin::LOGIN_BG_TOPBKG,
+    skin::MAINFRAME_BKG,       skin::CHATPANEL_CTRLFRAME,   skin::PUSHMSG_ICON,        skin::MENU_BKG,
+    skin::MENU_ICON,           skin::PROGRESS_BKG,          skin::PROGRESS_BAR,        skin::PROGRESS_BAR_BG_LEFT,
+    skin::PROGRESS_BAR_BG_MID, skin::PROGRESS_BAR_BG_RIGHT, skin::PROGRESS_SPLIT,      skin::PROGRESS_STATUS_1,
+    skin::PROGRESS_STATUS_2,   skin::PROGRESS_STATUS_3,     skin::PROGRESS_STATUS_1_2, skin::PROGRESS_STATUS_2_1,
+    skin::PROGRESS_STATUS_2_2, skin::PROGRESS_STATUS_3_1,   skin::PROGRESS_STATUS_3_2, skin::TIPS_BKG,
+    skin::TIPS_MSG_EXIT,       skin::TIPS_MSG_SWITCH,       skin::KX_SHADOW_BKG,       skin::KX_SHADOW_ARROW,
     skin::KX_SHADOW_TXT,       skin::KX_SHADOW_TXT2,
 };
 
@@ -60,13 +52,11 @@ TEST_F(DefaultSkinTest, EveryNameInEveryStateIsAVisiblePicture) {
     ASSERT_TRUE(loaded) << TLV_DEFAULT_SKIN_SCHEMA;
     std::vector<std::string> names = PICTURES;
     for (const auto& base : BUTTONS)
-        for (const char* state :
-             { skin::STATE_NORMAL, skin::STATE_HOT, skin::STATE_PUSHED, skin::STATE_DISABLE })
+        for (const char* state : { skin::STATE_NORMAL, skin::STATE_HOT, skin::STATE_PUSHED, skin::STATE_DISABLE })
             names.push_back(base + state);
     for (const auto& base : TABS)
-        for (const char* state :
-             { skin::STATE_NORMAL_CHECKED, skin::STATE_HOT_CHECKED, skin::STATE_NORMAL_UNCHECKED,
-               skin::STATE_HOT_UNCHECKED, skin::STATE_DISABLE, skin::STATE_NORMAL })
+        for (const char* state : { skin::STATE_NORMAL_CHECKED, skin::STATE_HOT_CHECKED, skin::STATE_NORMAL_UNCHECKED,
+                                   skin::STATE_HOT_UNCHECKED, skin::STATE_DISABLE, skin::STATE_NORMAL })
             names.push_back(base + state);
 
     for (const auto& name : names) {
@@ -94,13 +84,13 @@ TEST_F(DefaultSkinTest, StatesOfAControlShareItsSize) {
     }
     for (const auto& base : TABS) {
         const GTSize checked = SizeOf(base + skin::STATE_NORMAL_CHECKED);
-        for (const char* state : { skin::STATE_HOT_CHECKED, skin::STATE_NORMAL_UNCHECKED,
-                                   skin::STATE_HOT_UNCHECKED, skin::STATE_DISABLE })
+        for (const char* state :
+             { skin::STATE_HOT_CHECKED, skin::STATE_NORMAL_UNCHECKED, skin::STATE_HOT_UNCHECKED, skin::STATE_DISABLE })
             EXPECT_EQ(SizeOf(base + state), checked) << base << state;
     }
-    for (const char* step : { skin::PROGRESS_STATUS_1, skin::PROGRESS_STATUS_1_2, skin::PROGRESS_STATUS_2,
-                              skin::PROGRESS_STATUS_2_1, skin::PROGRESS_STATUS_2_2, skin::PROGRESS_STATUS_3,
-                              skin::PROGRESS_STATUS_3_1, skin::PROGRESS_STATUS_3_2 })
+    for (const char* step :
+         { skin::PROGRESS_STATUS_1, skin::PROGRESS_STATUS_1_2, skin::PROGRESS_STATUS_2, skin::PROGRESS_STATUS_2_1,
+           skin::PROGRESS_STATUS_2_2, skin::PROGRESS_STATUS_3, skin::PROGRESS_STATUS_3_1, skin::PROGRESS_STATUS_3_2 })
         EXPECT_EQ(SizeOf(step), SizeOf(skin::PROGRESS_STATUS_1)) << step;
 }
 
@@ -130,8 +120,7 @@ TEST_F(DefaultSkinTest, PicturesFitTheLayoutsThatPlaceThem) {
     EXPECT_GT(SizeOf(skin::MENU_BKG).height, 20);
     EXPECT_GT(SizeOf(skin::CHATPANEL_CTRLFRAME).width, 6);
     // The progress bar band is 31 high; the step pictures are centred on y 20 from x 400 on.
-    for (const char* part :
-         { skin::PROGRESS_BAR_BG_LEFT, skin::PROGRESS_BAR_BG_MID, skin::PROGRESS_BAR_BG_RIGHT })
+    for (const char* part : { skin::PROGRESS_BAR_BG_LEFT, skin::PROGRESS_BAR_BG_MID, skin::PROGRESS_BAR_BG_RIGHT })
         EXPECT_EQ(SizeOf(part).height, 31) << part;
     EXPECT_LE(SizeOf(skin::PROGRESS_STATUS_3).height, 40);
     EXPECT_LE(400 + SizeOf(skin::PROGRESS_STATUS_3).width, 515);

@@ -10,9 +10,9 @@
 
 #include "gt/GTImage.h"
 #include "gt/GTPainter.h"
-#include "tests/gt/SurfacePixels.h"
 #include "gt/GTResourceManager.h"
 #include "platform/WindowSurface.h"
+#include "tests/gt/SurfacePixels.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ constexpr std::uint32_t BACKGROUND = 0xFF101010;
 constexpr std::uint32_t RED = 0xFFFF0000;
 constexpr std::uint32_t OPAQUE_BLACK = 0xFF000000;
 
-std::unique_ptr<GTImage> MakeImage(int width, int height,
-                                   const std::function<std::uint32_t(int, int)>& pixel) {
+std::unique_ptr<GTImage> MakeImage(int width, int height, const std::function<std::uint32_t(int, int)>& pixel) {
     auto image = std::make_unique<GTImage>(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) image->Pixels()[y * width + x] = pixel(x, y);
@@ -30,9 +29,7 @@ std::unique_ptr<GTImage> MakeImage(int width, int height,
 }
 
 // A distinct opaque colour for each block index of a 3 × 3 grid picture.
-std::uint32_t BlockColor(int index) {
-    return 0xFF000000u | (0x20u * (index + 1)) << 16 | (0xF0u - 0x10u * index);
-}
+std::uint32_t BlockColor(int index) { return 0xFF000000u | (0x20u * (index + 1)) << 16 | (0xF0u - 0x10u * index); }
 
 // An off-screen ARGB32 target filled with one colour.
 class Target {
@@ -70,9 +67,7 @@ public:
     cairo_t* cr { nullptr };
 };
 
-int Channel(std::uint32_t argb, int shift) {
-    return static_cast<int>((argb >> shift) & 0xFF);
-}
+int Channel(std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
 
 void ExpectNear(std::uint32_t actual, std::uint32_t expected, int tolerance, const std::string& where) {
     for (int shift : { 24, 16, 8, 0 })
@@ -81,8 +76,7 @@ void ExpectNear(std::uint32_t actual, std::uint32_t expected, int tolerance, con
 }
 
 TEST(PainterSliceTest, StretchingTwiceTheSizeDoublesEveryPixel) {
-    auto image = MakeImage(
-        10, 10, [](int x, int y) { return 0xFF000000u | (x * 20u) << 16 | (y * 20u) << 8 | 0x40u; });
+    auto image = MakeImage(10, 10, [](int x, int y) { return 0xFF000000u | (x * 20u) << 16 | (y * 20u) << 8 | 0x40u; });
     const GTSlice slice("s.a", 0, 0, 10, 10, image.get());
     Target target(32, 32);
     {
@@ -116,9 +110,7 @@ TEST(PainterSliceTest, EveryWayOfStretchingGivesTheSamePixels) {
     };
     const std::vector<GTSize> sizes = { { 13, 9 }, { 13, 300 }, { 97, 51 }, { 200, 20 }, { 7, 4 }, { 5, 3 } };
     // Picture 13 × 9 placed at (2, 3) on a sheet whose other pixels are never to be seen.
-    auto nearest = [](int i, int from, int to) {
-        return static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to));
-    };
+    auto nearest = [](int i, int from, int to) { return static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to)); };
     for (const Source& source : sources) {
         auto sheet = MakeImage(17, 14, [&](int x, int y) {
             return x >= 2 && x < 15 && y >= 3 && y < 12 ? source.pixel(x - 2, y - 3) : 0xFFFF00FFu;
@@ -133,13 +125,12 @@ TEST(PainterSliceTest, EveryWayOfStretchingGivesTheSamePixels) {
                 }
                 for (int y = 0; y < size.height; ++y) {
                     for (int x = 0; x < size.width; ++x) {
-                        const std::uint32_t src =
-                            source.pixel(nearest(x, 13, size.width), nearest(y, 9, size.height));
+                        const std::uint32_t src = source.pixel(nearest(x, 13, size.width), nearest(y, 9, size.height));
                         // Over opaque black, a premultiplied pixel shows as itself, made opaque.
                         const std::uint32_t want = src | 0xFF000000u;
                         const std::uint32_t got = target.At(x + 1, y + 1);
-                        ASSERT_EQ(got, want) << source.what << " to " << size.width << "x" << size.height
-                                             << " pass " << pass << " at " << x << "," << y;
+                        ASSERT_EQ(got, want) << source.what << " to " << size.width << "x" << size.height << " pass "
+                                             << pass << " at " << x << "," << y;
                     }
                 }
                 ASSERT_EQ(target.At(0, 0), 0xFF000000u);
@@ -166,8 +157,7 @@ TEST(PainterSliceTest, StretchedPartOfASheetNeverShowsItsNeighbours) {
         return inSlice ? 0xFF000000u | (0x40u + 0x10u * (x - 4 + y - 4)) << 8 : RED;
     });
     const GTSlice slice("s.mid", 4, 4, 4, 4, sheet.get());
-    for (GTSize size :
-         { GTSize { 1, 1 }, GTSize { 3, 7 }, GTSize { 4, 4 }, GTSize { 13, 5 }, GTSize { 37, 40 } }) {
+    for (GTSize size : { GTSize { 1, 1 }, GTSize { 3, 7 }, GTSize { 4, 4 }, GTSize { 13, 5 }, GTSize { 37, 40 } }) {
         Target target(40, 40);
         {
             GTPainter painter(target.cr, false);
@@ -176,10 +166,8 @@ TEST(PainterSliceTest, StretchedPartOfASheetNeverShowsItsNeighbours) {
         for (int y = 0; y < size.height; ++y) {
             for (int x = 0; x < size.width; ++x) {
                 const std::uint32_t pixel = target.At(x, y);
-                ASSERT_EQ(Channel(pixel, 16), 0)
-                    << size.width << "x" << size.height << " at " << x << "," << y;
-                ASSERT_EQ(Channel(pixel, 24), 0xFF)
-                    << size.width << "x" << size.height << " at " << x << "," << y;
+                ASSERT_EQ(Channel(pixel, 16), 0) << size.width << "x" << size.height << " at " << x << "," << y;
+                ASSERT_EQ(Channel(pixel, 24), 0xFF) << size.width << "x" << size.height << " at " << x << "," << y;
             }
         }
     }
@@ -262,12 +250,8 @@ protected:
 };
 
 // Destination (2, 2)–(22, 17): columns [2,5) [5,19) [19,22), rows [2,5) [5,14) [14,17).
-int Column(int x) {
-    return x < 2 || x >= 22 ? -1 : x < 5 ? 0 : x < 19 ? 1 : 2;
-}
-int Row(int y) {
-    return y < 2 || y >= 17 ? -1 : y < 5 ? 0 : y < 14 ? 1 : 2;
-}
+int Column(int x) { return x < 2 || x >= 22 ? -1 : x < 5 ? 0 : x < 19 ? 1 : 2; }
+int Row(int y) { return y < 2 || y >= 17 ? -1 : y < 5 ? 0 : y < 14 ? 1 : 2; }
 
 TEST_F(NineGridTest, EveryModeDrawsItsParts) {
     const GTRect dest { 2, 2, 22, 17 };
@@ -276,29 +260,24 @@ TEST_F(NineGridTest, EveryModeDrawsItsParts) {
         std::function<int(int, int)> block;
     };
     const std::vector<Case> cases = {
-        { NineGrid::Full,
-          [](int x, int y) { return Column(x) < 0 || Row(y) < 0 ? -1 : Row(y) * 3 + Column(x); } },
+        { NineGrid::Full, [](int x, int y) { return Column(x) < 0 || Row(y) < 0 ? -1 : Row(y) * 3 + Column(x); } },
         { NineGrid::Frame,
           [](int x, int y) {
               if (Column(x) < 0 || Row(y) < 0 || (Column(x) == 1 && Row(y) == 1)) return -1;
               return Row(y) * 3 + Column(x);
           } },
         // Left, centre, right (blocks 3, 4, 5), each over the full height.
-        { NineGrid::Horizontal,
-          [](int x, int y) { return Column(x) < 0 || Row(y) < 0 ? -1 : 3 + Column(x); } },
+        { NineGrid::Horizontal, [](int x, int y) { return Column(x) < 0 || Row(y) < 0 ? -1 : 3 + Column(x); } },
         // Top, centre, bottom (blocks 1, 4, 7), each over the full width.
-        { NineGrid::Vertical,
-          [](int x, int y) { return Column(x) < 0 || Row(y) < 0 ? -1 : Row(y) * 3 + 1; } },
+        { NineGrid::Vertical, [](int x, int y) { return Column(x) < 0 || Row(y) < 0 ? -1 : Row(y) * 3 + 1; } },
         { 2, [](int, int) { return -1; } },
     };
     for (const Case& c : cases) {
         grid.mode = c.mode;
-        Check([&](GTPainter& painter) { painter.DrawGrid(grid, dest); }, c.block,
-              "mode " + std::to_string(c.mode));
+        Check([&](GTPainter& painter) { painter.DrawGrid(grid, dest); }, c.block, "mode " + std::to_string(c.mode));
     }
     Check([&](GTPainter& painter) { EXPECT_TRUE(painter.DrawNineGrid(&slice, dest, 3, 3, 3, 3)); },
-          [](int x, int y) { return Column(x) < 0 || Row(y) < 0 ? -1 : Row(y) * 3 + Column(x); },
-          "DrawNineGrid");
+          [](int x, int y) { return Column(x) < 0 || Row(y) < 0 ? -1 : Row(y) * 3 + Column(x); }, "DrawNineGrid");
 }
 
 TEST_F(NineGridTest, MissingCornersLeaveOutTheEdgesBetweenThem) {
@@ -451,8 +430,7 @@ TEST(PainterFormTest, OriginClipAndSaveRestore) {
 // A window as the painter sees it, keeping what it is given.
 class RecordingSurface : public platform::WindowSurface {
 public:
-    RecordingSurface(int width, int height, bool layered)
-        : m_width(width), m_height(height), m_layered(layered) {}
+    RecordingSurface(int width, int height, bool layered) : m_width(width), m_height(height), m_layered(layered) {}
     ~RecordingSurface() override {
         if (picture) cairo_surface_destroy(picture);
     }
@@ -534,9 +512,7 @@ TEST(PainterFormTest, WindowPainterPresentsItsAreaOnce) {
 // ---------------------------------------------------------------------------------------------
 // Text. White text on black; "ink" is every pixel that is not black.
 
-GTFont YaHei(int height = 20, int weight = 400) {
-    return GTFont { "微软雅黑", height, weight, false, false };
-}
+GTFont YaHei(int height = 20, int weight = 400) { return GTFont { "微软雅黑", height, weight, false, false }; }
 
 // Draws `text` into a fresh target and returns it.
 std::unique_ptr<Target> Render(const std::string& text, GTRect rect, unsigned format, GTFont font = YaHei(),
@@ -592,8 +568,8 @@ TEST(PainterTextTest, EndEllipsisShortensTheLineToFit) {
     std::size_t kept = 0;
     GTRect prefixInk;
     for (std::size_t n = text.size() - 1; n > 0 && kept == 0; --n) {
-        auto prefix = Render(text.substr(0, n), GTRect { 0, 0, 120, 30 },
-                             GT_LABEL_FORMAT & ~GT_DT_END_ELLIPSIS, YaHei(), 120, 30);
+        auto prefix = Render(text.substr(0, n), GTRect { 0, 0, 120, 30 }, GT_LABEL_FORMAT & ~GT_DT_END_ELLIPSIS,
+                             YaHei(), 120, 30);
         const GTRect candidate = prefix->Ink();
         bool same = true;
         for (int y = 0; y < 30 && same; ++y)
@@ -641,8 +617,8 @@ TEST(PainterTextTest, ColourAndShadow) {
     {
         GTPainter painter(target.cr, GTRect { 0, 0, 120, 40 });
         painter.SetFont(YaHei(20, 700));
-        painter.DrawShadowText("88%", GTRect { 0, 0, 120, 40 }, GT_LABEL_FORMAT, GTRgb(255, 0, 0),
-                               GTRgb(0, 255, 0), 2, 1);
+        painter.DrawShadowText("88%", GTRect { 0, 0, 120, 40 }, GT_LABEL_FORMAT, GTRgb(255, 0, 0), GTRgb(0, 255, 0), 2,
+                               1);
     }
     const GTRect red = target.Ink(OPAQUE_BLACK, 0x00FF0000);
     const GTRect green = target.Ink(OPAQUE_BLACK, 0x0000FF00);

@@ -25,10 +25,9 @@ inline bool WritePng(const std::filesystem::path& path, int width, int height, i
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_write_info(png, info);
     const std::size_t rowBytes = bytes.size() / height;
     for (int y = 0; y < height; ++y) png_write_row(png, bytes.data() + y * rowBytes);
@@ -39,8 +38,8 @@ inline bool WritePng(const std::filesystem::path& path, int width, int height, i
 }
 
 // An 8-bit RGBA PNG filled with one colour (straight, not premultiplied).
-inline bool WriteSolidRgbaPng(const std::filesystem::path& path, int width, int height, std::uint8_t r,
-                              std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+inline bool WriteSolidRgbaPng(const std::filesystem::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
+                              std::uint8_t b, std::uint8_t a) {
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < width * height; ++i) bytes.insert(bytes.end(), { r, g, b, a });
     return WritePng(path, width, height, PNG_COLOR_TYPE_RGB_ALPHA, 8, bytes);

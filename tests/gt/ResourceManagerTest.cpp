@@ -37,8 +37,8 @@ std::string Schema(const std::string& relative, const std::vector<std::string>& 
 // A PNG signature and an IHDR chunk for an 8-bit RGBA picture of that size, with nothing after.
 std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
     auto be32 = [](std::uint32_t v) {
-        return std::string { static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                             static_cast<char>(v >> 8), static_cast<char>(v) };
+        return std::string { static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                             static_cast<char>(v) };
     };
     std::string chunk = "IHDR" + be32(width) + be32(height) + std::string { 8, 6, 0, 0, 0 };
     const auto crc = static_cast<std::uint32_t>(
@@ -85,8 +85,7 @@ TEST_F(ResourceManagerTest, RefusesEveryOtherPixelFormatAndBrokenFiles) {
     const std::vector<std::uint8_t> four(4 * 4 * 2, 200);  // enough bytes for every layout below
     test::WritePng(dir / "rgb.png", 2, 2, PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(12, 7));
     test::WritePng(dir / "grey.png", 2, 2, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint8_t>(4, 7));
-    test::WritePng(dir / "greyalpha.png", 2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8,
-                   std::vector<std::uint8_t>(8, 7));
+    test::WritePng(dir / "greyalpha.png", 2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, std::vector<std::uint8_t>(8, 7));
     test::WritePng(dir / "rgba16.png", 2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 16, std::vector<std::uint8_t>(32, 7));
     test::WritePng(dir / "palette.png", 2, 2, PNG_COLOR_TYPE_PALETTE, 8, std::vector<std::uint8_t>(4, 0),
                    { png_color { 1, 2, 3 } });
@@ -99,9 +98,8 @@ TEST_F(ResourceManagerTest, RefusesEveryOtherPixelFormatAndBrokenFiles) {
     dir.Write("huge.png", PngHeaderOnly(8000, 8000));
     dir.Write("empty.png", "");
 
-    for (const char* name :
-         { "rgb.png", "grey.png", "greyalpha.png", "rgba16.png", "palette.png", "truncated.png", "text.png",
-           "empty.png", "missing.png", "wide.png", "huge.png" }) {
+    for (const char* name : { "rgb.png", "grey.png", "greyalpha.png", "rgba16.png", "palette.png", "truncated.png",
+                              "text.png", "empty.png", "missing.png", "wide.png", "huge.png" }) {
         EXPECT_EQ(GTResourceManager::LoadPngImage((dir / name).string()), nullptr) << name;
     }
     EXPECT_NE(GTResourceManager::LoadPngImage((dir / "good.png").string()), nullptr);
@@ -278,8 +276,7 @@ TEST_F(ResourceManagerTest, ImageAndColorWalksRunOverAllLaterSiblings) {
 //   60    +--+-----------+----+
 TEST_F(ResourceManagerTest, NineGridCutsNineRectanglesAndKeepsTheMode) {
     test::WriteSolidRgbaPng(dir / "sheet.png", 64, 64, 0, 0, 0, 255);
-    dir.Write("set.xml",
-              ImageSet("bg", "sheet.png", "1", Image("frame", 10, 20, 30, 40) + Image("tiny", 0, 0, 4, 4)));
+    dir.Write("set.xml", ImageSet("bg", "sheet.png", "1", Image("frame", 10, 20, 30, 40) + Image("tiny", 0, 0, 4, 4)));
     ASSERT_TRUE(skin.LoadImageSet((dir / "set.xml").string()));
 
     NineGrid grid;
@@ -314,8 +311,7 @@ TEST_F(ResourceManagerTest, NineGridCutsNineRectanglesAndKeepsTheMode) {
 
 TEST_F(ResourceManagerTest, NineGridPartsAreSharedBetweenCalls) {
     test::WriteSolidRgbaPng(dir / "sheet.png", 64, 64, 0, 0, 0, 255);
-    dir.Write("set.xml",
-              ImageSet("bg", "sheet.png", "1", Image("a", 0, 0, 30, 30) + Image("b", 32, 32, 20, 20)));
+    dir.Write("set.xml", ImageSet("bg", "sheet.png", "1", Image("a", 0, 0, 30, 30) + Image("b", 32, 32, 20, 20)));
     ASSERT_TRUE(skin.LoadImageSet((dir / "set.xml").string()));
     NineGrid first, second;
     skin.GetNineGrid("bg.a", GTMargins { 5, 5, 5, 5 }, first);

@@ -6,19 +6,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gt/GTPainter.h"
-#include "tests/gt/SurfacePixels.h"
 #include "gt/GTResourceManager.h"
 #include "gt/GTWidget.h"
 #include "gt/GTWindow.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowSurface.h"
 #include "tests/gt/PngWriter.h"
+#include "tests/gt/SurfacePixels.h"
 
 namespace gttest {
 

@@ -171,7 +171,8 @@ TEST_F(RealWindowTest, LayeredWindowShowsTheKeyColourTransparentAndTheRestAtItsA
                                         WS_POPUP | WS_VISIBLE, nullptr));
     window.SetLayeredAttributes(GTRgb(255, 0, 255), 180, LWA_COLORKEY | LWA_ALPHA);
     ASSERT_TRUE(synthetic::PumpUntil([&] { return window.paints > 0; }, 10s));
-    ASSERT_TRUE(synthetic::PumpUntil([&] { return synthetic::ReadWindowPixel(*window.Host(), 150, 20).has_value(); }, 5s));
+    ASSERT_TRUE(
+        synthetic::PumpUntil([&] { return synthetic::ReadWindowPixel(*window.Host(), 150, 20).has_value(); }, 5s));
     EXPECT_EQ(Alpha(synthetic::ReadWindowPixel(*window.Host(), 20, 20)), 0u);
     std::optional<std::uint32_t> red = synthetic::ReadWindowPixel(*window.Host(), 150, 20);
     EXPECT_NEAR(static_cast<int>(Alpha(red)), 180, 1);

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/MessageQueue.h"
 #include "net/HttpInternals.h"
 #include "net/VHttpCallback.h"
+#include "platform/MessageQueue.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
 
@@ -46,7 +46,7 @@ struct Recorder : VHttpCallback {
     // Overridden from VHttpCallback:
     void OnHttpResult(HttpRequest* request, int code, const std::string& body) override {
         ++*calls;
-        results.push_back({request->id, code, body, request->busy, std::this_thread::get_id(), Clock::now()});
+        results.push_back({ request->id, code, body, request->busy, std::this_thread::get_id(), Clock::now() });
     }
 };
 
@@ -124,26 +124,26 @@ TEST_F(HttpRequestTest, MapsEveryOutcomeToItsCode) {
         const char* name;
         std::optional<std::string> file;  // served below the root under `name`
         Fault fault;
-        std::string url;   // overrides the simulator's URL of `name`
+        std::string url;  // overrides the simulator's URL of `name`
         int code;
         bool wholeBody;  // the served bytes arrive exactly
     };
     const std::vector<Case> cases = {
-        {"ok.bin", BinaryBytes(3000, 1), Fault::None, "", HTTP_RESULT_OK, true},
-        {"just-under-limit.bin", BinaryBytes(LIMIT - 1, 2), Fault::None, "", HTTP_RESULT_OK, true},
-        {"at-limit.bin", BinaryBytes(LIMIT, 3), Fault::None, "", HTTP_RESULT_OTHER, false},
-        {"over-limit.bin", BinaryBytes(LIMIT * 5, 4), Fault::None, "", HTTP_RESULT_OTHER, false},
-        {"missing.bin", std::nullopt, Fault::None, "", HTTP_RESULT_HTTP_ERROR, false},
-        {"not-found.bin", "real bytes", Fault::NotFound, "", HTTP_RESULT_HTTP_ERROR, false},
-        {"server-error.bin", "real bytes", Fault::ServerError, "", HTTP_RESULT_HTTP_ERROR, false},
-        {"empty.bin", "real bytes", Fault::Empty, "", HTTP_RESULT_EMPTY, false},
-        {"empty-file.bin", "", Fault::None, "", HTTP_RESULT_EMPTY, false},
-        {"cut-off.bin", BinaryBytes(2000, 5), Fault::CutOff, "", HTTP_RESULT_OTHER, false},
-        {"stall.bin", BinaryBytes(2000, 6), Fault::Stall, "", HTTP_RESULT_TIMEOUT, false},
-        {"closed-port", std::nullopt, Fault::None, "http://127.0.0.1:" + closedPort + "/x",
-         HTTP_RESULT_NO_CONNECTION, false},
-        {"unresolved", std::nullopt, Fault::None, "http://no-such-host.invalid/x", HTTP_RESULT_NOT_RESOLVED, false},
-        {"not-http", std::nullopt, Fault::None, "file:///etc/hostname", HTTP_RESULT_OTHER, false},
+        { "ok.bin", BinaryBytes(3000, 1), Fault::None, "", HTTP_RESULT_OK, true },
+        { "just-under-limit.bin", BinaryBytes(LIMIT - 1, 2), Fault::None, "", HTTP_RESULT_OK, true },
+        { "at-limit.bin", BinaryBytes(LIMIT, 3), Fault::None, "", HTTP_RESULT_OTHER, false },
+        { "over-limit.bin", BinaryBytes(LIMIT * 5, 4), Fault::None, "", HTTP_RESULT_OTHER, false },
+        { "missing.bin", std::nullopt, Fault::None, "", HTTP_RESULT_HTTP_ERROR, false },
+        { "not-found.bin", "real bytes", Fault::NotFound, "", HTTP_RESULT_HTTP_ERROR, false },
+        { "server-error.bin", "real bytes", Fault::ServerError, "", HTTP_RESULT_HTTP_ERROR, false },
+        { "empty.bin", "real bytes", Fault::Empty, "", HTTP_RESULT_EMPTY, false },
+        { "empty-file.bin", "", Fault::None, "", HTTP_RESULT_EMPTY, false },
+        { "cut-off.bin", BinaryBytes(2000, 5), Fault::CutOff, "", HTTP_RESULT_OTHER, false },
+        { "stall.bin", BinaryBytes(2000, 6), Fault::Stall, "", HTTP_RESULT_TIMEOUT, false },
+        { "closed-port", std::nullopt, Fault::None, "http://127.0.0.1:" + closedPort + "/x", HTTP_RESULT_NO_CONNECTION,
+          false },
+        { "unresolved", std::nullopt, Fault::None, "http://no-such-host.invalid/x", HTTP_RESULT_NOT_RESOLVED, false },
+        { "not-http", std::nullopt, Fault::None, "file:///etc/hostname", HTTP_RESULT_OTHER, false },
     };
     for (const Case& c : cases) {
         if (c.file) m_dir.Write(c.name, *c.file);
@@ -203,7 +203,7 @@ TEST_F(HttpRequestTest, ResultsArriveOnThePumpingThreadInTheOrderTransfersEnd) {
         EXPECT_EQ(result.thread, std::this_thread::get_id());
         EXPECT_EQ(result.code, HTTP_RESULT_OK);
     }
-    EXPECT_EQ(order, (std::vector<std::uint32_t> {2, 3, 1}));
+    EXPECT_EQ(order, (std::vector<std::uint32_t> { 2, 3, 1 }));
     EXPECT_TRUE(recorder.results.back().body == BinaryBytes(1200, 7));
 }
 

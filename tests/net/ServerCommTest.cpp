@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/MessageQueue.h"
 #include "net/HttpInternals.h"
 #include "net/HttpRequest.h"
+#include "platform/MessageQueue.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
 
@@ -70,13 +70,10 @@ TEST_F(ServerCommTest, ResourceHandlerHearsEachFileWithItsOwnIndex) {
         bool failed;
     };
     const std::vector<Case> cases = {
-        {0xFFFF, "a.bin", Fault::None, false},
-        {0, "b.bin", Fault::None, false},
-        {12, "page404.bin", Fault::NotFound, true},
-        {13, "page500.bin", Fault::ServerError, true},
-        {14, "empty.bin", Fault::Empty, true},
-        {15, "cut.bin", Fault::CutOff, true},
-        {16, nullptr, Fault::None, true},
+        { 0xFFFF, "a.bin", Fault::None, false },      { 0, "b.bin", Fault::None, false },
+        { 12, "page404.bin", Fault::NotFound, true }, { 13, "page500.bin", Fault::ServerError, true },
+        { 14, "empty.bin", Fault::Empty, true },      { 15, "cut.bin", Fault::CutOff, true },
+        { 16, nullptr, Fault::None, true },
     };
     std::map<unsigned, std::string> served;
     for (const Case& c : cases) {
@@ -90,7 +87,7 @@ TEST_F(ServerCommTest, ResourceHandlerHearsEachFileWithItsOwnIndex) {
     std::map<unsigned, ResourceResult> results;
     comm->BindResourceHandler([&](bool failed, unsigned index, const std::string& body) {
         EXPECT_FALSE(results.count(index)) << "second result for " << index;
-        results[index] = {failed, body};
+        results[index] = { failed, body };
     });
     for (const Case& c : cases) {
         EXPECT_EQ(RequestResourceFile(comm, c.path ? Url(c.path) : "", c.index), c.path != nullptr);
@@ -121,7 +118,7 @@ TEST_F(ServerCommTest, UnstartableResourceRequestFailsThroughTheQueue) {
     EXPECT_FALSE(RequestResourceFile(nullptr, Url("x.bin"), 42));
     EXPECT_TRUE(results.empty());
     ASSERT_TRUE(AllHandled());
-    EXPECT_EQ(results, (std::vector<std::pair<bool, unsigned>> {{true, 41}}));
+    EXPECT_EQ(results, (std::vector<std::pair<bool, unsigned>> { { true, 41 } }));
     EXPECT_EQ(m_server.RequestCount("/x.bin"), 0u);
 }
 
@@ -134,14 +131,14 @@ TEST_F(ServerCommTest, JsonRepliesReachTheirHandlerOnlyWhenTheyParse) {
         bool delivered;
     };
     const std::vector<Case> cases = {
-        {"version.json", false, R"({"version": "1.2.7", "force": true})", Fault::None, true},
-        {"notices.json", true, R"([{"title": "Maintenance"}, {"title": "Event"}])", Fault::None, true},
-        {"version.html", false, "<html><body>Service unavailable</body></html>", Fault::None, false},
-        {"truncated.json", true, R"({"notices": [1, 2)", Fault::None, false},
-        {"deep.json", false, std::string(100000, '[') + std::string(100000, ']'), Fault::None, false},
-        {"error.json", false, R"({"version": "6.6.6"})", Fault::ServerError, false},
-        {"empty.json", true, R"({"x": 1})", Fault::Empty, false},
-        {"cut.json", false, R"({"version": ")" + std::string(4000, '9') + R"("})", Fault::CutOff, false},
+        { "version.json", false, R"({"version": "1.2.7", "force": true})", Fault::None, true },
+        { "notices.json", true, R"([{"title": "Maintenance"}, {"title": "Event"}])", Fault::None, true },
+        { "version.html", false, "<html><body>Service unavailable</body></html>", Fault::None, false },
+        { "truncated.json", true, R"({"notices": [1, 2)", Fault::None, false },
+        { "deep.json", false, std::string(100000, '[') + std::string(100000, ']'), Fault::None, false },
+        { "error.json", false, R"({"version": "6.6.6"})", Fault::ServerError, false },
+        { "empty.json", true, R"({"x": 1})", Fault::Empty, false },
+        { "cut.json", false, R"({"version": ")" + std::string(4000, '9') + R"("})", Fault::CutOff, false },
     };
 
     struct Heard {
@@ -199,7 +196,7 @@ TEST_F(ServerCommTest, ThrowingOrMissingHandlersLoseNothingElse) {
     ASSERT_TRUE(AllHandled());
     EXPECT_EQ(versions, 1);
     std::sort(resources.begin(), resources.end());
-    EXPECT_EQ(resources, (std::vector<unsigned> {1, 3}));
+    EXPECT_EQ(resources, (std::vector<unsigned> { 1, 3 }));
 }
 
 // A window that closes while its transfers run: their results are dropped and freed.

@@ -10,8 +10,8 @@
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
 using platform::InstancePort;

@@ -56,7 +56,7 @@ TEST_F(MessageQueueTest, DeliversInPostingOrderAcrossTargetsAndThreads) {
     ASSERT_EQ(a.received.size(), 2u * PER_THREAD + 1);
     ASSERT_EQ(b.received.size(), 2u * PER_THREAD + 1);
     // Each thread's messages arrive in the order that thread posted them; the last posts come last.
-    for (Recorder* r : {&a, &b}) {
+    for (Recorder* r : { &a, &b }) {
         std::map<std::uint32_t, std::uintptr_t> next;
         for (std::size_t i = 0; i + 1 < r->received.size(); ++i) {
             auto [id, w] = r->received[i];

@@ -49,10 +49,10 @@ TEST(TextEncoding, ConvertsBetweenUtf8AndGbk) {
         std::string utf8;
         std::string gbk;
     } cases[] = {
-        {"", ""},
-        {"abc 1+2&x", "abc 1+2&x"},
-        {"中文", "\xD6\xD0\xCE\xC4"},
-        {"Talvane微端", "Talvane\xCE\xA2\xB6\xCB"},
+        { "", "" },
+        { "abc 1+2&x", "abc 1+2&x" },
+        { "中文", "\xD6\xD0\xCE\xC4" },
+        { "Talvane微端", "Talvane\xCE\xA2\xB6\xCB" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::Utf8ToGbk(c.utf8), c.gbk) << c.utf8;
@@ -61,9 +61,13 @@ TEST(TextEncoding, ConvertsBetweenUtf8AndGbk) {
 }
 
 TEST(TextEncoding, UnconvertibleTextBecomesQuestionMarksAndTheRestSurvives) {
-    EXPECT_EQ(platform::Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");     // an emoji has no GBK form
-    EXPECT_EQ(platform::Utf8ToGbk("a\xFF" "b\xE4"), "a?b?");            // stray and cut-off bytes
-    EXPECT_EQ(platform::GbkToUtf8("x\xD6"), "x?");                       // lead byte without trail
+    EXPECT_EQ(platform::Utf8ToGbk("a\xF0\x9F\x98\x80"
+                                  "b"),
+              "a?b");  // an emoji has no GBK form
+    EXPECT_EQ(platform::Utf8ToGbk("a\xFF"
+                                  "b\xE4"),
+              "a?b?");                              // stray and cut-off bytes
+    EXPECT_EQ(platform::GbkToUtf8("x\xD6"), "x?");  // lead byte without trail
     EXPECT_EQ(platform::GbkToUtf8("\xFF\xD6\xD0"), "?中");
 }
 
@@ -86,8 +90,10 @@ TEST(Process, StartsWithTheExtendedEnvironmentAndArguments) {
     setenv("TLV_INHERITED", "kept", 1);
     setenv("INSTALLPATH", "old", 1);
     int pid = platform::StartProcess(
-        "/bin/sh", {"-c", "printf '%s|%s|%s|%s' \"$INSTALLPATH\" \"$CALLPROCESSID\" \"$TLV_INHERITED\" \"$0\" > \"$OUT\"", "silence"},
-        {{"INSTALLPATH", "/opt/tlv game/"}, {"CALLPROCESSID", "4242"}, {"OUT", out.string()}});
+        "/bin/sh",
+        { "-c", "printf '%s|%s|%s|%s' \"$INSTALLPATH\" \"$CALLPROCESSID\" \"$TLV_INHERITED\" \"$0\" > \"$OUT\"",
+          "silence" },
+        { { "INSTALLPATH", "/opt/tlv game/" }, { "CALLPROCESSID", "4242" }, { "OUT", out.string() } });
     ASSERT_GT(pid, 0);
     EXPECT_EQ(platform::WaitForProcess(pid), 0);
     EXPECT_EQ(dir.Read("out.txt"), "/opt/tlv game/|4242|kept|silence");
@@ -100,12 +106,14 @@ TEST(Process, StartsWithTheExtendedEnvironmentAndArguments) {
 TEST(VersionResource, ReadsTheVersionTheClientCarries) {
     platform::ProductVersion version {};
     ASSERT_TRUE(platform::ReadProductVersion(TLVC_PATH, version));
-    EXPECT_EQ(version, (platform::ProductVersion{1, 1, 6, 0}));
+    EXPECT_EQ(version, (platform::ProductVersion { 1, 1, 6, 0 }));
 
     test::TempDir dir;
     std::string junk(4096, '\x7f');
-    junk.replace(0, 4, "\x7f" "ELF");
-    for (const auto& file : {dir.Write("junk", junk), dir.Write("empty", ""), dir.Write("text", "hello")}) {
+    junk.replace(0, 4,
+                 "\x7f"
+                 "ELF");
+    for (const auto& file : { dir.Write("junk", junk), dir.Write("empty", ""), dir.Write("text", "hello") }) {
         EXPECT_FALSE(platform::ReadProductVersion(file.string(), version)) << file;
     }
     EXPECT_FALSE(platform::ReadProductVersion("/bin/sh", version));  // an executable without one

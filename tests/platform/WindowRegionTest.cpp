@@ -13,8 +13,8 @@ TEST(WindowRegionTest, RoundedRegionCutsTheCornersAndLeavesOutTheLastRowAndColum
         int x, y;
         bool inside;
     };
-    const Case cases[] = { { 0, 0, false }, { 1, 0, true }, { 7, 0, true }, { 8, 0, false }, { 0, 1, true },
-                           { 8, 1, true },  { 9, 1, false }, { 0, 6, false }, { 1, 6, true }, { 4, 7, false } };
+    const Case cases[] = { { 0, 0, false }, { 1, 0, true },  { 7, 0, true },  { 8, 0, false }, { 0, 1, true },
+                           { 8, 1, true },  { 9, 1, false }, { 0, 6, false }, { 1, 6, true },  { 4, 7, false } };
     for (const Case& c : cases) EXPECT_EQ(region.Contains(c.x, c.y), c.inside) << c.x << "," << c.y;
     EXPECT_EQ(region.Bounds(), (platform::WindowRect { 0, 0, 9, 7 }));
 

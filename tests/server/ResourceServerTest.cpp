@@ -68,8 +68,7 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_REQUEST_TARGET, target);
         curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, list);
         curl_easy_setopt(m_curl, CURLOPT_NOBODY, method == "HEAD" ? 1L : 0L);
-        curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST,
-                         method == "GET" || method == "HEAD" ? nullptr : method.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, method == "GET" || method == "HEAD" ? nullptr : method.c_str());
         curl_easy_setopt(m_curl, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(m_curl, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
@@ -83,8 +82,7 @@ private:
         curl_slist_free_all(list);
         curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &reply.status);
         char* type = nullptr;
-        if (curl_easy_getinfo(m_curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-            reply.contentType = type;
+        if (curl_easy_getinfo(m_curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) reply.contentType = type;
         curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reply.contentLength);
         curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &reply.newConnections);
         return reply;
@@ -150,10 +148,9 @@ TEST_F(ResourceServerTest, MakesTheCacheAndServesItsFilesByteForByte) {
     EXPECT_EQ(server->documentRoot, (program / "update").string() + "/");
 
     // Files that appear after the start are served too.
-    std::string manifest =
-        Cache("FileVersion.xml",
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<files>\r\n"
-              "  <file name=\"Lobby.swf\" md5=\"0f\" note=\"\xc3\xa9t\xc3\xa9\"/>\r\n</files>\r\n");
+    std::string manifest = Cache("FileVersion.xml",
+                                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<files>\r\n"
+                                 "  <file name=\"Lobby.swf\" md5=\"0f\" note=\"\xc3\xa9t\xc3\xa9\"/>\r\n</files>\r\n");
     std::string movie = Cache("movies/lobby/Main.swf", Bytes(300 * 1024 + 7, 1));
     std::string empty = Cache("empty.json", "");
 
@@ -181,8 +178,7 @@ TEST_F(ResourceServerTest, AnythingButACachedFileIs404AndChangesNothing) {
 
     Client client;
     // Directories never answer with an index file, a listing or a redirect.
-    for (const char* path :
-         {"/missing.swf", "/movies/missing.png", "/movies", "/movies/", "/", "/movies/a.swf/x"}) {
+    for (const char* path : { "/missing.swf", "/movies/missing.png", "/movies", "/movies/", "/", "/movies/a.swf/x" }) {
         Reply reply = client.Get(server->port, path);
         EXPECT_EQ(reply.status, 404) << path;
         EXPECT_EQ(reply.body.find("index"), std::string::npos) << path;
@@ -229,18 +225,18 @@ TEST_F(ResourceServerTest, NamesTheContentTypes) {
         const char* type;
     };
     const Case cases[] = {
-        {"movie.swf", "application/x-shockwave-flash"},
-        {"FileVersion.xml", "text/xml"},
-        {"pic.png", "image/png"},
-        {"PIC2.PNG", "image/png"},
-        {"photo.jpg", "image/jpeg"},
-        {"photo.jpeg", "image/jpeg"},
-        {"data.json", "application/json"},
-        {"code.js", "application/javascript"},
-        {"style.css", "text/css"},
-        {"page.html", "text/html"},
-        {"sound.mp3", "audio/mpeg"},
-        {"blob.bin", "application/octet-stream"},
+        { "movie.swf", "application/x-shockwave-flash" },
+        { "FileVersion.xml", "text/xml" },
+        { "pic.png", "image/png" },
+        { "PIC2.PNG", "image/png" },
+        { "photo.jpg", "image/jpeg" },
+        { "photo.jpeg", "image/jpeg" },
+        { "data.json", "application/json" },
+        { "code.js", "application/javascript" },
+        { "style.css", "text/css" },
+        { "page.html", "text/html" },
+        { "sound.mp3", "audio/mpeg" },
+        { "blob.bin", "application/octet-stream" },
     };
     for (const Case& c : cases) Cache(std::string("types/") + c.file, c.file);
     Start();
@@ -295,20 +291,17 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
     };
     Client client;
     // A range or a condition takes another way through the server; it must hold there as well.
-    for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>>{
-             {}, {"Range: bytes=0-"}, {"If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT"}}) {
+    for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>> {
+             {}, { "Range: bytes=0-" }, { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" } }) {
         std::string with = headers.empty() ? "" : " with " + headers[0];
         for (const std::string& target : escapes) {
             Reply reply = client.Raw(server->port, target, headers);
             EXPECT_GE(reply.status, 400) << target << with;
             EXPECT_EQ(reply.body.find("SECRET"), std::string::npos) << target << with;
         }
-        for (const char* target : {"/sub/file.txt", "/alias.txt", "/sub/./file.txt"}) {
+        for (const char* target : { "/sub/file.txt", "/alias.txt", "/sub/./file.txt" }) {
             Reply reply = client.Raw(server->port, target, headers);
-            EXPECT_EQ(reply.status, headers.empty()        ? 200
-                                    : headers[0][0] == 'R' ? 206
-                                                           : 200)
-                << target << with;
+            EXPECT_EQ(reply.status, headers.empty() ? 200 : headers[0][0] == 'R' ? 206 : 200) << target << with;
             EXPECT_EQ(reply.body, "inside") << target << with;
         }
     }
@@ -328,15 +321,15 @@ TEST_F(ResourceServerTest, AnswersHeadRangesAndConditionsAsAFileServerShould) {
     ASSERT_NE(at, std::string::npos) << head.headers;
     std::string etag = head.headers.substr(at + 6, head.headers.find("\r\n", at) - at - 6);
 
-    Reply range = client.Raw(server->port, "/m/movie.swf", {"Range: bytes=10-19"});
+    Reply range = client.Raw(server->port, "/m/movie.swf", { "Range: bytes=10-19" });
     EXPECT_EQ(range.status, 206);
     EXPECT_EQ(range.body, movie.substr(10, 10));
 
     // The tag sent with the whole file is the one the conditional answer compares against.
-    Reply unchanged = client.Raw(server->port, "/m/movie.swf", {"If-None-Match: " + etag});
+    Reply unchanged = client.Raw(server->port, "/m/movie.swf", { "If-None-Match: " + etag });
     EXPECT_EQ(unchanged.status, 304);
     EXPECT_EQ(unchanged.body, "");
-    Reply changed = client.Raw(server->port, "/m/movie.swf", {"If-None-Match: \"other\""});
+    Reply changed = client.Raw(server->port, "/m/movie.swf", { "If-None-Match: \"other\"" });
     EXPECT_EQ(changed.status, 200);
     EXPECT_TRUE(changed.body == movie);
 

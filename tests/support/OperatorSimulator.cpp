@@ -101,9 +101,9 @@ OperatorSimulator::OperatorSimulator(const std::filesystem::path& root) {
     std::string program;
     std::vector<std::string> arguments;
     PythonCommand(&program, &arguments);
-    arguments.insert(arguments.end(), {TLV_OPSIM_SCRIPT, "--root", std::filesystem::absolute(root).string(), "--port-file",
-                                       portFile.string(), "--watch-pid",
-                                       std::to_string(platform::CurrentProcessId())});
+    arguments.insert(arguments.end(),
+                     { TLV_OPSIM_SCRIPT, "--root", std::filesystem::absolute(root).string(), "--port-file",
+                       portFile.string(), "--watch-pid", std::to_string(platform::CurrentProcessId()) });
     m_pid = platform::StartProcess(program, arguments, {});
     if (m_pid < 0) throw std::runtime_error("operator simulator: cannot start " + program);
 
@@ -113,9 +113,8 @@ OperatorSimulator::OperatorSimulator(const std::filesystem::path& root) {
         int exitStatus = -1;
         if (platform::TryWaitForProcess(m_pid, &exitStatus)) {
             m_pid = -1;
-            throw std::runtime_error("operator simulator: " + program + " " + TLV_OPSIM_SCRIPT +
-                                     " ended with status " + std::to_string(exitStatus) +
-                                     " before listening (root " + root.string() + ")");
+            throw std::runtime_error("operator simulator: " + program + " " + TLV_OPSIM_SCRIPT + " ended with status " +
+                                     std::to_string(exitStatus) + " before listening (root " + root.string() + ")");
         }
         std::ifstream file(portFile);
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -178,8 +177,8 @@ bool OperatorSimulator::Call(const std::string& method, const std::string& what,
     curl_slist_free_all(headers);
     if (result != CURLE_OK || status != 200) {
         ADD_FAILURE() << "operator simulator: " << method << " " << url << " failed: "
-                      << (result != CURLE_OK ? curl_easy_strerror(result) : "status " + std::to_string(status))
-                      << " " << *reply;
+                      << (result != CURLE_OK ? curl_easy_strerror(result) : "status " + std::to_string(status)) << " "
+                      << *reply;
         return false;
     }
     return true;

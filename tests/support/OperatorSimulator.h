@@ -23,8 +23,8 @@ public:
     enum class Fault { None, NotFound, ServerError, Empty, CutOff, Stall, Slow };
     struct Request {
         std::string method;
-        std::string path;    // without the query
-        std::string query;   // without the "?"
+        std::string path;                            // without the query
+        std::string query;                           // without the "?"
         std::map<std::string, std::string> headers;  // names lower-cased
     };
 
@@ -50,8 +50,7 @@ public:
 
 private:
     // A control call; failures are reported with ADD_FAILURE and give false.
-    bool Call(const std::string& method, const std::string& what, const std::string& body,
-              std::string* reply) const;
+    bool Call(const std::string& method, const std::string& what, const std::string& body, std::string* reply) const;
     void Stop();
 
     std::unique_ptr<TempDir> m_portDir;

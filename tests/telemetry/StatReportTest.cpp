@@ -32,8 +32,7 @@ namespace {
 const platform::HardwareAddress FIRST_ADAPTER { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E };
 const platform::HardwareAddress SECOND_ADAPTER { 0xAB, 0xCD, 0xEF, 0x01, 0x02, 0x03 };
 
-CEthernetMac::AdapterSource FixedAdapters(std::vector<platform::HardwareAddress> adapters,
-                                          bool readable = true) {
+CEthernetMac::AdapterSource FixedAdapters(std::vector<platform::HardwareAddress> adapters, bool readable = true) {
     return [adapters, readable](std::vector<platform::HardwareAddress>* list) {
         *list = adapters;
         return readable;
@@ -73,17 +72,17 @@ void StallWithoutAnswer(const test::OperatorSimulator& sim, const std::string& p
 // An event report's query as the operator expects it.
 std::string EventQuery(const std::string& statcode, const std::string& mac, const std::string& lumtype,
                        const std::string& user, const std::string& key) {
-    return "&statcode=" + statcode + "&macaddr=" + mac + "&version=1.1.6.0.0&lumtype=" + lumtype +
-           "&user=" + user + "&key=" + key;
+    return "&statcode=" + statcode + "&macaddr=" + mac + "&version=1.1.6.0.0&lumtype=" + lumtype + "&user=" + user +
+           "&key=" + key;
 }
 
 class StatReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::OverrideExecutablePath((m_program / "Tlvc").string());
-        m_program.Write("urls.config", "[URLS]\nlogstat=" + m_sim.BaseUrl() + "mc_log\nloguninstallreson=" +
-                                           m_sim.BaseUrl() + "mc_rea\n");
-        CEthernetMac::SetAdapterSource(FixedAdapters({FIRST_ADAPTER, SECOND_ADAPTER}));
+        m_program.Write("urls.config", "[URLS]\nlogstat=" + m_sim.BaseUrl() +
+                                           "mc_log\nloguninstallreson=" + m_sim.BaseUrl() + "mc_rea\n");
+        CEthernetMac::SetAdapterSource(FixedAdapters({ FIRST_ADAPTER, SECOND_ADAPTER }));
         SetReportTransferLimits(5000, 20000);
         ASSERT_TRUE(CreateReportEvent(m_task));
     }
@@ -143,10 +142,10 @@ TEST_F(StatReportTest, AccountGoesInUnencodedAsGbk) {
         const char* onTheWire;
         const char* key;
     } cases[] = {
-        {"tom smith", "tom%20smith", "5bbd494eac43a27fb206ed536299a802"},
-        {"a&b", "a&b", "b108ed7a3320c1244407c52b3797881e"},
-        {"李雷#%41+", "\xC0\xEE\xC0\xD7#%41+", "2f4a3d7e8bd667fc547dae9c8a0e74ef"},
-        {"仩亝", "\x81\xA0\x81\x85", "198f949ba049c32693ce035be19f7988"},
+        { "tom smith", "tom%20smith", "5bbd494eac43a27fb206ed536299a802" },
+        { "a&b", "a&b", "b108ed7a3320c1244407c52b3797881e" },
+        { "李雷#%41+", "\xC0\xEE\xC0\xD7#%41+", "2f4a3d7e8bd667fc547dae9c8a0e74ef" },
+        { "仩亝", "\x81\xA0\x81\x85", "198f949ba049c32693ce035be19f7988" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.account);
@@ -163,10 +162,10 @@ TEST(ReasonReportParams, TicksAndFormEncodedGbkText) {
         const char* text;
         const char* params;
     } cases[] = {
-        {true, false, true, "a b", "col=101&text=a+b"},
-        {false, false, false, "", "col=000&text="},
-        {false, true, false, "太贵了!", "col=010&text=%CC%AB%B9%F3%C1%CB!"},
-        {true, true, true, "50% +x/y~*'()_-.\n", "col=111&text=50%25+%2Bx%2Fy~*'()_-.%0A"},
+        { true, false, true, "a b", "col=101&text=a+b" },
+        { false, false, false, "", "col=000&text=" },
+        { false, true, false, "太贵了!", "col=010&text=%CC%AB%B9%F3%C1%CB!" },
+        { true, true, true, "50% +x/y~*'()_-.\n", "col=111&text=50%25+%2Bx%2Fy~*'()_-.%0A" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReasonReportParams(c.col1, c.col2, c.col3, c.text), c.params) << c.text;
@@ -189,8 +188,8 @@ TEST_F(StatReportTest, WithoutAdapterTheReportGoesOutWithEmptyAddress) {
         const char* name;
         CEthernetMac::AdapterSource source;
     } cases[] = {
-        {"no adapter", FixedAdapters({})},
-        {"list unreadable", FixedAdapters({FIRST_ADAPTER}, false)},
+        { "no adapter", FixedAdapters({}) },
+        { "list unreadable", FixedAdapters({ FIRST_ADAPTER }, false) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,15 +209,14 @@ TEST_F(StatReportTest, WithoutAdapterTheReportGoesOutWithEmptyAddress) {
 // An error page, or headers followed by a body that never comes, end the report at once: the body
 // is never read, the caller's wait ends well before the 20 s transfer limit and the task is idle.
 TEST_F(StatReportTest, ErrorAnswersAndStalledBodiesChangeNothing) {
-    for (Fault fault : {Fault::NotFound, Fault::ServerError, Fault::Stall}) {
+    for (Fault fault : { Fault::NotFound, Fault::ServerError, Fault::Stall }) {
         SCOPED_TRACE(static_cast<int>(fault));
         m_sim.ClearFaults();
         m_sim.SetFault("/mc_log", fault);
         ASSERT_TRUE(SendStatReport(m_task, STAT_START, REPORT_VERSION_TEXT, "a", ""));
         EXPECT_TRUE(WaitForReport(m_task));
         EXPECT_FALSE(m_task.HasWorker());
-        EXPECT_EQ(OnlyRequest().query,
-                  EventQuery("4", "001A2B3C4D5E", "a", "", "b2ff461809d40e3ff559eb197b8efc36"));
+        EXPECT_EQ(OnlyRequest().query, EventQuery("4", "001A2B3C4D5E", "a", "", "b2ff461809d40e3ff559eb197b8efc36"));
     }
 }
 
@@ -288,13 +286,13 @@ TEST(SplitReportUrl, ServerPortAndObject) {
         int port;
         const char* object;
     } cases[] = {
-        {"http://stat.example/mc_log?&statcode=4", "stat.example", 80, "/mc_log?&statcode=4"},
-        {"HTTP://stat.example:8080/mc_log", "stat.example", 8080, "/mc_log"},
-        {"http://127.0.0.1:81", "127.0.0.1", 81, "/"},
-        {"http://stat.example?&user=a b", "stat.example", 80, "/?&user=a b"},
-        {"http://stat.example:/x", "stat.example", 80, "/x"},
-        {"http://[::1]:8000/mc_rea?col=1", "[::1]", 8000, "/mc_rea?col=1"},
-        {"http://stat.example/a?u=x/y:z@w#f", "stat.example", 80, "/a?u=x/y:z@w#f"},
+        { "http://stat.example/mc_log?&statcode=4", "stat.example", 80, "/mc_log?&statcode=4" },
+        { "HTTP://stat.example:8080/mc_log", "stat.example", 8080, "/mc_log" },
+        { "http://127.0.0.1:81", "127.0.0.1", 81, "/" },
+        { "http://stat.example?&user=a b", "stat.example", 80, "/?&user=a b" },
+        { "http://stat.example:/x", "stat.example", 80, "/x" },
+        { "http://[::1]:8000/mc_rea?col=1", "[::1]", 8000, "/mc_rea?col=1" },
+        { "http://stat.example/a?u=x/y:z@w#f", "stat.example", 80, "/a?u=x/y:z@w#f" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -324,7 +322,7 @@ TEST(SplitReportUrl, ServerPortAndObject) {
 }
 
 TEST(CEthernetMac, FreshObjectGivesTheFirstAdapterThenMovesOn) {
-    CEthernetMac::SetAdapterSource(FixedAdapters({FIRST_ADAPTER, SECOND_ADAPTER}));
+    CEthernetMac::SetAdapterSource(FixedAdapters({ FIRST_ADAPTER, SECOND_ADAPTER }));
     CEthernetMac mac;
     EXPECT_EQ(mac.GetMacText(), "001A2B3C4D5E");
     EXPECT_EQ(mac.GetMacText(), "ABCDEF010203");
@@ -355,10 +353,9 @@ TEST(CEthernetMac, PlatformGivesTheFirstNonLoopbackInterface) {
         for (char c : read("address")) {
             if (c != ':') address += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
-        interfaces.push_back({std::stoi(read("ifindex")), address});
+        interfaces.push_back({ std::stoi(read("ifindex")), address });
     }
-    std::sort(interfaces.begin(), interfaces.end(),
-              [](const auto& a, const auto& b) { return a.index < b.index; });
+    std::sort(interfaces.begin(), interfaces.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
 
     const std::string text = CEthernetMac().GetMacText();
     if (interfaces.empty()) {

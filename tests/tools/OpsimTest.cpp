@@ -25,14 +25,14 @@ struct Reply {
 };
 
 struct FetchOptions {
-    CURL* handle { nullptr };         // reused when given, else a fresh handle
+    CURL* handle { nullptr };  // reused when given, else a fresh handle
     // Give up when under 1000 bytes/s for this long. curl averages the speed over about five
     // seconds, so a lower limit lets the first bytes of a stalled reply hide the stall for that long.
     long lowSpeedSeconds { 0 };
-    bool pathAsIs { false };          // send "/../" as written
+    bool pathAsIs { false };  // send "/../" as written
     std::vector<std::string> headers {};
-    std::string postBody {};          // POST when not empty
-    std::string requestTarget {};     // sent as the request line's target, byte for byte, when not empty
+    std::string postBody {};       // POST when not empty
+    std::string requestTarget {};  // sent as the request line's target, byte for byte, when not empty
 };
 
 std::size_t Append(char* data, std::size_t size, std::size_t count, void* target) {
@@ -104,10 +104,10 @@ TEST_F(OpsimTest, ServesFilesByteForByte) {
         const char* url;
         std::string content;
     } cases[] = {
-        {"220_9/ui/skin.swf", "220_9/ui/skin.swf", BinaryContent(300000)},
-        {"a b.swf", "a%20b.swf", BinaryContent(1000)},
-        {"top.txt", "top.txt?v=17&x", "the query plays no part in finding the file"},
-        {"empty.dat", "empty.dat", ""},
+        { "220_9/ui/skin.swf", "220_9/ui/skin.swf", BinaryContent(300000) },
+        { "a b.swf", "a%20b.swf", BinaryContent(1000) },
+        { "top.txt", "top.txt?v=17&x", "the query plays no part in finding the file" },
+        { "empty.dat", "empty.dat", "" },
     };
     for (const auto& c : cases) m_root.Write(c.file, c.content);
     for (const auto& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(OpsimTest, ServesFilesByteForByte) {
 
 TEST_F(OpsimTest, MissingFilesAndDirectoriesGiveA404Page) {
     m_root.Write("220_9/a.swf", "x");
-    for (const char* path : {"nothing.swf", "220_9/", "220_9", "", "220_9/a.swf/more"}) {
+    for (const char* path : { "nothing.swf", "220_9/", "220_9", "", "220_9/a.swf/more" }) {
         Reply reply = Fetch(Url(path));
         EXPECT_EQ(reply.code, CURLE_OK) << path;
         EXPECT_EQ(reply.status, 404) << path;
@@ -145,17 +145,17 @@ TEST_F(OpsimTest, NeverServesAnythingOutsideTheRoot) {
         std::string path;
         bool pathAsIs;
     } cases[] = {
-        {"../" + sibling + "/secret.txt", true},
-        {"sub/../../" + sibling + "/secret.txt", true},
-        {"%2e%2e/" + sibling + "/secret.txt", false},
-        {"sub/%2E%2E/%2e%2e/" + sibling + "/secret.txt", false},
-        {"..%2f" + sibling + "%2fsecret.txt", false},
-        {"%2F" + outside.Path().relative_path().string() + "/secret.txt", false},
-        {"out/secret.txt", false},
-        {"leak.txt", false},
+        { "../" + sibling + "/secret.txt", true },
+        { "sub/../../" + sibling + "/secret.txt", true },
+        { "%2e%2e/" + sibling + "/secret.txt", false },
+        { "sub/%2E%2E/%2e%2e/" + sibling + "/secret.txt", false },
+        { "..%2f" + sibling + "%2fsecret.txt", false },
+        { "%2F" + outside.Path().relative_path().string() + "/secret.txt", false },
+        { "out/secret.txt", false },
+        { "leak.txt", false },
     };
     for (const auto& c : cases) {
-        Reply reply = Fetch(Url(c.path), {.pathAsIs = c.pathAsIs});
+        Reply reply = Fetch(Url(c.path), { .pathAsIs = c.pathAsIs });
         EXPECT_EQ(reply.status, 404) << c.path;
         EXPECT_EQ(reply.body.find(secret), std::string::npos) << c.path;
     }
@@ -178,19 +178,19 @@ TEST_F(OpsimTest, FaultsShapeEveryLaterReplyOfTheirPathUntilCleared) {
         std::size_t maxSize;
         const char* bodyHas;
     } cases[] = {
-        {Fault::NotFound, CURLE_OK, 404, 1, 1000, "Not Found"},
-        {Fault::ServerError, CURLE_OK, 500, 1, 1000, ""},
-        {Fault::Empty, CURLE_OK, 200, 0, 0, ""},
+        { Fault::NotFound, CURLE_OK, 404, 1, 1000, "Not Found" },
+        { Fault::ServerError, CURLE_OK, 500, 1, 1000, "" },
+        { Fault::Empty, CURLE_OK, 200, 0, 0, "" },
         // Cut off and stalled replies announce the whole length and deliver part of it.
-        {Fault::CutOff, CURLE_PARTIAL_FILE, 200, 1, content.size() - 1, ""},
-        {Fault::Stall, CURLE_OPERATION_TIMEDOUT, 200, 1, content.size() - 1, ""},
-        {Fault::Slow, CURLE_OK, 200, content.size(), content.size(), ""},
+        { Fault::CutOff, CURLE_PARTIAL_FILE, 200, 1, content.size() - 1, "" },
+        { Fault::Stall, CURLE_OPERATION_TIMEDOUT, 200, 1, content.size() - 1, "" },
+        { Fault::Slow, CURLE_OK, 200, content.size(), content.size(), "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
         m_sim.SetFault("/220_9/a.swf", c.fault);
         for (int round = 0; round < 2; ++round) {
-            Reply reply = Fetch(Url("220_9/a.swf"), {.lowSpeedSeconds = 1});
+            Reply reply = Fetch(Url("220_9/a.swf"), { .lowSpeedSeconds = 1 });
             EXPECT_EQ(reply.code, c.code);
             EXPECT_EQ(reply.status, c.status);
             EXPECT_GE(reply.body.size(), c.minSize);
@@ -234,8 +234,8 @@ TEST_F(OpsimTest, SlowDeliversEverythingAtTheSetPace) {
 TEST_F(OpsimTest, RequestLogKeepsMethodPathQueryAndHeadersInOrder) {
     m_root.Write("220_9/a.swf", "a");
     m_sim.SetFault("/other", Fault::NotFound);  // control calls stay out of the log
-    Fetch(Url("220_9/a.swf?ver=3&name=a%20b"), {.headers = {"X-Tlv-Probe: 42"}});
-    Fetch(Url("mc_log?t=1"), {.postBody = "k=v"});
+    Fetch(Url("220_9/a.swf?ver=3&name=a%20b"), { .headers = { "X-Tlv-Probe: 42" } });
+    Fetch(Url("mc_log?t=1"), { .postBody = "k=v" });
     Fetch(Url("dir/a%20b.swf"));
 
     auto requests = m_sim.Requests();
@@ -265,7 +265,7 @@ TEST_F(OpsimTest, RequestLogKeepsMethodPathQueryAndHeadersInOrder) {
 // the "#" part included.
 TEST_F(OpsimTest, ReportEndpointsAnswerAndTheLogKeepsRawTargets) {
     const std::string query = "&user=\xD5\xC5\x81\xA0\x81\x85%41+b#frag";
-    Reply log = Fetch(Url(""), {.requestTarget = "/mc_log?" + query});
+    Reply log = Fetch(Url(""), { .requestTarget = "/mc_log?" + query });
     EXPECT_EQ(log.status, 200);
     EXPECT_FALSE(log.body.empty());
     Reply reason = Fetch(Url("mc_rea?col=101&text=a+b&mac="));
@@ -285,13 +285,13 @@ TEST_F(OpsimTest, ReportEndpointsAnswerAndTheLogKeepsRawTargets) {
 // A stall without its head is a server that takes the request and never answers at all.
 TEST_F(OpsimTest, StallWithoutHeadSendsNothing) {
     const std::string silentStall = R"({"path": "/mc_log", "fault": "stall", "send_head": 0})";
-    ASSERT_EQ(Fetch(Url("__sim/fault"), {.postBody = silentStall}).status, 200);
+    ASSERT_EQ(Fetch(Url("__sim/fault"), { .postBody = silentStall }).status, 200);
     m_sim.SetFault("/mc_rea", Fault::Stall);
 
-    Reply silent = Fetch(Url("mc_log?&statcode=4"), {.lowSpeedSeconds = 1});
+    Reply silent = Fetch(Url("mc_log?&statcode=4"), { .lowSpeedSeconds = 1 });
     EXPECT_EQ(silent.code, CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(silent.status, 0);  // not even a status line
-    Reply headed = Fetch(Url("mc_rea?col=000"), {.lowSpeedSeconds = 1});
+    Reply headed = Fetch(Url("mc_rea?col=000"), { .lowSpeedSeconds = 1 });
     EXPECT_EQ(headed.code, CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(headed.status, 200);
     EXPECT_EQ(m_sim.RequestCount("/mc_log"), 1u);
@@ -303,8 +303,8 @@ TEST_F(OpsimTest, OneEasyHandleKeepsOneConnection) {
     EXPECT_EQ(m_sim.ConnectionsAccepted(), 0);  // the control calls' own connection is not counted
 
     CURL* handle = curl_easy_init();
-    EXPECT_EQ(Fetch(Url("a.swf"), {.handle = handle}).body, "a");
-    EXPECT_EQ(Fetch(Url("b.swf"), {.handle = handle}).body, "b");
+    EXPECT_EQ(Fetch(Url("a.swf"), { .handle = handle }).body, "a");
+    EXPECT_EQ(Fetch(Url("b.swf"), { .handle = handle }).body, "b");
     curl_easy_cleanup(handle);
     EXPECT_EQ(m_sim.ConnectionsAccepted(), 1);
 
@@ -324,7 +324,7 @@ TEST(OperatorSimulatorProcess, ServesWhileTwentyClientsStallAndStillStopsPromptl
     std::vector<Reply> stalled(STALLED);
     std::vector<std::thread> clients;
     for (auto& reply : stalled)
-        clients.emplace_back([&reply, &stuckUrl] { reply = Fetch(stuckUrl, {.lowSpeedSeconds = 15}); });
+        clients.emplace_back([&reply, &stuckUrl] { reply = Fetch(stuckUrl, { .lowSpeedSeconds = 15 }); });
 
     EXPECT_TRUE(WaitFor([&] { return sim->ConnectionsAccepted() >= STALLED; }, 10s));
     Reply fine = Fetch(sim->BaseUrl() + "fine.txt");

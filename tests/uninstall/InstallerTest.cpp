@@ -47,9 +47,9 @@ TEST(Installer, LaysOutTheClientWithItsDefaultsAndTheEntriesTheUninstallerRemove
 
     // The written-out defaults are the client's built-in ones.
     const fs::path urls = installation / "urls.config";
-    for (const ConfigString& key : { config::LOGIN_URL, config::KX_MAIN_URL, config::GAME_VIEW_URL,
-                                     config::SUGGEST_URL, config::MAIN_PAGE, config::LOG_STAT,
-                                     config::LOG_UNINSTALL_REASON, config::FLASH_TIP, config::VERSION_URL })
+    for (const ConfigString& key :
+         { config::LOGIN_URL, config::KX_MAIN_URL, config::GAME_VIEW_URL, config::SUGGEST_URL, config::MAIN_PAGE,
+           config::LOG_STAT, config::LOG_UNINSTALL_REASON, config::FLASH_TIP, config::VERSION_URL })
         EXPECT_EQ(Value(urls, key.section, key.key), key.defaultValue) << key.key;
     // Written, it would narrow the cache clearing to the update engine's default.
     EXPECT_EQ(Value(urls, "URLS", "resourceurl"), "<absent>");
@@ -77,8 +77,8 @@ TEST(Installer, LaysOutTheClientWithItsDefaultsAndTheEntriesTheUninstallerRemove
     for (int i = 0; i < count; ++i) {
         std::string name = links.Get("WEB" + std::to_string(i), "name").value_or("");
         ASSERT_FALSE(name.empty());
-        EXPECT_EQ(ReadIni(home.Desktop() / (name + ".url")).Get("InternetShortcut", "URL").value_or("").rfind("http", 0),
-                  0u)
+        EXPECT_EQ(
+            ReadIni(home.Desktop() / (name + ".url")).Get("InternetShortcut", "URL").value_or("").rfind("http", 0), 0u)
             << name;
     }
 }

@@ -61,8 +61,8 @@ protected:
     std::set<fs::path> Snapshot(const fs::path& directory) const {
         std::set<fs::path> paths;
         std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::recursive_directory_iterator();
-             it.increment(error)) {
+        for (auto it = fs::recursive_directory_iterator(directory, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             const fs::path& path = it->path();
             const auto entries = home.Entries();
             bool entry = std::find(entries.begin(), entries.end(), path) != entries.end() ||
@@ -134,12 +134,15 @@ TEST_F(RemovalTest, WebShortcutsAreTheNamesThatLinkConfigLists) {
     } cases[] = {
         { "no link.config", std::nullopt, { "a.url", "b.url", "c.url", "sub/a.url" } },
         { "three with the second nameless",
-          "[DESKTOPICON]\nnumber=3\n[WEB0]\nname=a\n[WEB1]\ntitle=b\n[WEB2]\nname=c\n", { "b.url", "sub/a.url" } },
+          "[DESKTOPICON]\nnumber=3\n[WEB0]\nname=a\n[WEB1]\ntitle=b\n[WEB2]\nname=c\n",
+          { "b.url", "sub/a.url" } },
         { "sections beyond the number are not read",
-          "[DESKTOPICON]\nnumber=2\n[WEB0]\nname=a\n[WEB1]\nname=b\n[WEB2]\nname=c\n", { "c.url", "sub/a.url" } },
+          "[DESKTOPICON]\nnumber=2\n[WEB0]\nname=a\n[WEB1]\nname=b\n[WEB2]\nname=c\n",
+          { "c.url", "sub/a.url" } },
         { "no number", "[WEB0]\nname=a\n", { "a.url", "b.url", "c.url", "sub/a.url" } },
         { "a huge number, a section in lower case, a padded index",
-          "[DESKTOPICON]\nnumber=2147483647\n[web1]\nname = b \n[WEB02]\nname=c\n", { "a.url", "c.url", "sub/a.url" } },
+          "[DESKTOPICON]\nnumber=2147483647\n[web1]\nname = b \n[WEB02]\nname=c\n",
+          { "a.url", "c.url", "sub/a.url" } },
         { "a name is never a path",
           "[DESKTOPICON]\nnumber=3\n[WEB0]\nname=../outside\n[WEB1]\nname=sub/a\n[WEB2]\nname=sub\\a\n",
           { "a.url", "b.url", "c.url", "sub/a.url" } },
@@ -237,11 +240,26 @@ TEST_F(RemovalTest, DirectoriesWithoutTheClientLoseNothingWhileTheOtherStepsRun)
               fs::current_path(cwd);
               return std::string("talvane");
           } },
-        { "the home directory holding the client", [&] { CopyClient(home.Home()); return home.Home().string(); } },
+        { "the home directory holding the client",
+          [&] {
+              CopyClient(home.Home());
+              return home.Home().string();
+          } },
         { "above the home directory",
-          [&] { CopyClient(home.Root()); return test::ClientPath(home.Root()) + "\\"; } },
-        { "the data folder", [&] { CopyClient(home.DataHome()); return home.DataHome().string(); } },
-        { "the desktop", [&] { CopyClient(home.Desktop()); return home.Desktop().string() + "/"; } },
+          [&] {
+              CopyClient(home.Root());
+              return test::ClientPath(home.Root()) + "\\";
+          } },
+        { "the data folder",
+          [&] {
+              CopyClient(home.DataHome());
+              return home.DataHome().string();
+          } },
+        { "the desktop",
+          [&] {
+              CopyClient(home.Desktop());
+              return home.Desktop().string() + "/";
+          } },
         { "the temporary directory holding the relocated uninstaller",
           [&] {
               CopyClient(home.Temporary());

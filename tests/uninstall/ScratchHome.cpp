@@ -71,8 +71,8 @@ std::size_t CountWalkedFiles(const fs::path& directory) {
 std::size_t CountEntries(const fs::path& directory) {
     std::size_t count = 0;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
+    for (auto it = fs::recursive_directory_iterator(directory, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
         ++count;
     return count;
 }

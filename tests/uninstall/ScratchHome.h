@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempDir.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/TempDir.h"
 
 namespace uninstalltest {
 

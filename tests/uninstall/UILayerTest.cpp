@@ -147,8 +147,7 @@ public:
 protected:
     void Notify(UINotify& notify) override {
         auto* box = Find<UICheckBox>("box");
-        heard.push_back(
-            { notify.type, notify.sender ? notify.sender->Name() : "", box && box->IsSelected() });
+        heard.push_back({ notify.type, notify.sender ? notify.sender->Name() : "", box && box->IsSelected() });
     }
 };
 
@@ -186,12 +185,10 @@ TEST_F(UILayerTest, LayoutPlacesFloatingAndFlowingControlsAndKeepsTheDocumentsSi
         GTRect rect;
     };
     const Case cases[] = {
-        { "root", { 0, 0, 240, 180 } },     { "title", { 0, 0, 100, 20 } },
-        { "btnTop", { 150, 5, 210, 35 } },  { "top", { 0, 0, 240, 40 } },
-        { "middle", { 0, 40, 240, 150 } },  { "a", { 0, 40, 50, 150 } },
-        { "b", { 50, 40, 180, 150 } },      { "bar", { 180, 40, 240, 150 } },
-        { "bottom", { 0, 150, 240, 180 } }, { "panel", { 120, 90, 230, 140 } },
-        { "edit", { 120, 90, 230, 140 } },  { "custom", { 5, 155, 25, 175 } },
+        { "root", { 0, 0, 240, 180 } },     { "title", { 0, 0, 100, 20 } },    { "btnTop", { 150, 5, 210, 35 } },
+        { "top", { 0, 0, 240, 40 } },       { "middle", { 0, 40, 240, 150 } }, { "a", { 0, 40, 50, 150 } },
+        { "b", { 50, 40, 180, 150 } },      { "bar", { 180, 40, 240, 150 } },  { "bottom", { 0, 150, 240, 180 } },
+        { "panel", { 120, 90, 230, 140 } }, { "edit", { 120, 90, 230, 140 } }, { "custom", { 5, 155, 25, 175 } },
     };
     for (const Case& c : cases) EXPECT_EQ(Where(c.name), c.rect) << c.name;
 
@@ -380,8 +377,8 @@ protected:
 
     // Opens the test layout at (x, y) and waits until it shows.
     void Open(RecordingWindow& window, int x, int y) {
-        ASSERT_TRUE(window.Create(200, "XML", SparkleBuilder(), GTRect::FromSize(x, y, 400, 300),
-                                  "layout test", WS_POPUP | WS_VISIBLE));
+        ASSERT_TRUE(window.Create(200, "XML", SparkleBuilder(), GTRect::FromSize(x, y, 400, 300), "layout test",
+                                  WS_POPUP | WS_VISIBLE));
         window.BringToFront();
         ASSERT_TRUE(synthetic::PumpUntil(
             [&] { return synthetic::ReadWindowPixel(*window.Host(), 60, 60) == 0xFF000000u + GROUND; }, 10s));
@@ -415,8 +412,8 @@ TEST_F(UILayerDisplayTest, TheWindowTakesTheLayoutsSizeWithRoundCornersAndDragsB
     synthetic::Press(1);
     for (int step = 1; step <= 4; ++step) synthetic::MoveTo(grip.x + 10 * step, grip.y + 5 * step);
     synthetic::Release(1);
-    EXPECT_TRUE(synthetic::PumpUntil(
-        [&] { return window.GetWindowRect() == GTRect::FromSize(140, 120, 240, 180); }, 5s));
+    EXPECT_TRUE(
+        synthetic::PumpUntil([&] { return window.GetWindowRect() == GTRect::FromSize(140, 120, 240, 180); }, 5s));
 
     // ... a press on its button clicks it and leaves the window where it is.
     window.heard.clear();

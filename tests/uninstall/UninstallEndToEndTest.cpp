@@ -69,8 +69,7 @@ protected:
         if (m_display) synthetic::Release(1);
         // A copy left running by a failed test goes, so that its window leaves the display.
         if (m_copyPid > 0 && !ProcessEnded(m_copyPid)) {
-            const int killer =
-                platform::StartProcess("/bin/kill", { "-KILL", std::to_string(m_copyPid) }, {});
+            const int killer = platform::StartProcess("/bin/kill", { "-KILL", std::to_string(m_copyPid) }, {});
             if (killer > 0) platform::WaitForProcess(killer);
         }
     }
@@ -152,8 +151,7 @@ TEST_F(UninstallEndToEndTest, StartedFromItsInstallationItMovesAwayAndRemovesItW
         environment = ReadText("/proc/" + std::to_string(m_copyPid) + "/environ");
         return !environment.empty();
     }));
-    EXPECT_NE(environment.find("INSTALLPATH=" + installation.string() + "/" + std::string(1, '\0')),
-              std::string::npos);
+    EXPECT_NE(environment.find("INSTALLPATH=" + installation.string() + "/" + std::string(1, '\0')), std::string::npos);
 
     // Step 1: the window of the copy, at the layout's size.
     std::optional<platform::WindowRect> found;
@@ -216,8 +214,8 @@ TEST_F(UninstallEndToEndTest, StartedFromItsInstallationItMovesAwayAndRemovesItW
 
     ASSERT_TRUE(Pump([&] { return ProcessEnded(m_copyPid); }, 15s));
     ASSERT_EQ(Queries("/mc_log").size(), 1u);
-    EXPECT_TRUE(Queries("/mc_log")[0].starts_with("&statcode=2&macaddr=" + mac +
-                                                  "&version=1.1.6.0.0&lumtype=a&user=&key="))
+    EXPECT_TRUE(
+        Queries("/mc_log")[0].starts_with("&statcode=2&macaddr=" + mac + "&version=1.1.6.0.0&lumtype=a&user=&key="))
         << Queries("/mc_log")[0];
     for (const fs::path& entry : m_home.Entries()) EXPECT_FALSE(fs::exists(entry)) << entry;
     // The copy stays behind in the temporary directory.

@@ -20,8 +20,8 @@
 #include "telemetry/CEthernetMac.h"
 #include "telemetry/ReportSender.h"
 #include "tests/support/OperatorSimulator.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/TempDir.h"
 #include "tests/uninstall/ScratchHome.h"
 #include "uninstall/CUnInstallFrameWnd.h"
 #include "uninstall/CompletionReport.h"
@@ -129,8 +129,7 @@ TEST_F(UninstallFlowTest, WindowInitSetsTheProgressAndTheReasonLimitAndStepOneSh
     EXPECT_EQ(progress->Value(), 0);
     EXPECT_EQ(reason->LimitText(), 70);
     EXPECT_TRUE(m_frame->Find<UICheckBox>("ask")->IsSelected());
-    for (const char* name : { "col1", "col2", "col3" })
-        EXPECT_FALSE(m_frame->Find<UICheckBox>(name)->IsSelected());
+    for (const char* name : { "col1", "col2", "col3" }) EXPECT_FALSE(m_frame->Find<UICheckBox>(name)->IsSelected());
     // Every control the flow names is in the layout, with its look.
     for (const char* name :
          { "next", "next1", "close1Btn", "uninstall", "close2Btn", "finishBtn", "progress", "uninstStep_1",
@@ -243,9 +242,8 @@ TEST_F(UninstallFlowTest, ClosingInStepFourStillSendsTheCompletionStatistic) {
     m_frame.reset();
     EXPECT_TRUE(SendCompletionStatistic(channel));
     ASSERT_TRUE(Pump([&] { return Queries("/mc_log").size() == 1; }));
-    EXPECT_EQ(Queries("/mc_log")[0],
-              std::string("&statcode=2&macaddr=") + MAC +
-                  "&version=1.1.6.0.0&lumtype=qq&user=&key=d43ef691d079d47150ad4fc9f0b48746");
+    EXPECT_EQ(Queries("/mc_log")[0], std::string("&statcode=2&macaddr=") + MAC +
+                                         "&version=1.1.6.0.0&lumtype=qq&user=&key=d43ef691d079d47150ad4fc9f0b48746");
     ASSERT_TRUE(Pump([&] { return Queries("/mc_rea").size() == 1; }));
     EXPECT_EQ(Queries("/mc_rea")[0], std::string("col=000&text=&mac=") + MAC);
 }
@@ -278,8 +276,8 @@ TEST_F(UninstallFlowTest, ProgressMovesTheBarAndPastNinetyNineShowsTheLastStep) 
 
 TEST_F(UninstallFlowTest, StartingTheRemovalAsksARunningClientToClose) {
     const fs::path record = m_root.Path() / "client-record.txt";
-    const int client = platform::StartProcess(TLV_PORT_HOLDER,
-                                              { "Tlvc - HostWnd", CLIENT_WINDOW_TITLE, record.string() }, {});
+    const int client =
+        platform::StartProcess(TLV_PORT_HOLDER, { "Tlvc - HostWnd", CLIENT_WINDOW_TITLE, record.string() }, {});
     ASSERT_GT(client, 0);
     // The stand-in client holds the port once it answers; until then the uninstaller would not
     // find it.

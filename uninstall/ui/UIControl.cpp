@@ -104,12 +104,9 @@ void UIControl::DrawImage(GTPainter& painter, const UIImageRef& ref, const GTRec
 
 std::string_view UIContainer::GetClass() const {
     switch (m_flow) {
-        case Flow::Vertical:
-            return "VerticalLayoutUI";
-        case Flow::Horizontal:
-            return "HorizontalLayoutUI";
-        case Flow::Stack:
-            break;
+        case Flow::Vertical: return "VerticalLayoutUI";
+        case Flow::Horizontal: return "HorizontalLayoutUI";
+        case Flow::Stack: break;
     }
     return "ContainerUI";
 }
@@ -142,8 +139,7 @@ void UIContainer::Layout() {
             const GTRect& pos = control->FloatPos();
             const int width = control->FixedWidth() > 0 ? control->FixedWidth() : pos.Width();
             const int height = control->FixedHeight() > 0 ? control->FixedHeight() : pos.Height();
-            control->SetGeometry(
-                GTRect::FromSize(pos.left, pos.top, std::max(0, width), std::max(0, height)));
+            control->SetGeometry(GTRect::FromSize(pos.left, pos.top, std::max(0, width), std::max(0, height)));
         } else if (control->IsVisible()) {
             flowing.push_back(control);
         }

@@ -66,15 +66,11 @@ UIButton::UIButton() {
     UILabel::SetAttribute("align", "center");
 }
 
-bool UIButton::IsA(std::string_view className) const {
-    return className == "ButtonUI" || UILabel::IsA(className);
-}
+bool UIButton::IsA(std::string_view className) const { return className == "ButtonUI" || UILabel::IsA(className); }
 
 void UIButton::SetAttribute(const std::string& name, const std::string& value) {
-    static const char* const images[STATE_COUNT] = { "normalimage", "hotimage", "pushedimage",
-                                                     "disabledimage" };
-    static const char* const colors[STATE_COUNT] = { "", "hottextcolor", "pushedtextcolor",
-                                                     "disabledtextcolor" };
+    static const char* const images[STATE_COUNT] = { "normalimage", "hotimage", "pushedimage", "disabledimage" };
+    static const char* const colors[STATE_COUNT] = { "", "hottextcolor", "pushedtextcolor", "disabledtextcolor" };
     for (int i = 0; i < STATE_COUNT; ++i) {
         if (name == images[i]) {
             m_images[i] = ParseUIImageRef(value);
@@ -201,9 +197,7 @@ const UIImageRef& UICheckBox::CurrentImage() const {
 
 // ---- progress ----
 
-bool UIProgress::IsA(std::string_view className) const {
-    return className == "ProgressUI" || UILabel::IsA(className);
-}
+bool UIProgress::IsA(std::string_view className) const { return className == "ProgressUI" || UILabel::IsA(className); }
 
 void UIProgress::SetAttribute(const std::string& name, const std::string& value) {
     if (name == "min") {

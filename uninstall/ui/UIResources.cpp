@@ -47,8 +47,7 @@ const GTImage* UIResources::Image(int number) const {
 
 std::unique_ptr<GTImage> DecodePng(std::string_view bytes) {
     static const unsigned char signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
-    if (bytes.size() < sizeof signature || std::memcmp(bytes.data(), signature, sizeof signature) != 0)
-        return nullptr;
+    if (bytes.size() < sizeof signature || std::memcmp(bytes.data(), signature, sizeof signature) != 0) return nullptr;
     PngReader reader { bytes };
     cairo_surface_t* decoded = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
     if (cairo_surface_status(decoded) != CAIRO_STATUS_SUCCESS) {

@@ -34,8 +34,7 @@ void UIRichEdit::SetAttribute(const std::string& name, const std::string& value)
 std::string UIRichEdit::GetText() const { return m_field ? m_field->Text() : m_text; }
 
 void UIRichEdit::SetText(const std::string& text) {
-    m_text =
-        m_limit > 0 ? std::string(platform::CutToCharacters(text, static_cast<std::size_t>(m_limit))) : text;
+    m_text = m_limit > 0 ? std::string(platform::CutToCharacters(text, static_cast<std::size_t>(m_limit))) : text;
     if (m_field) m_field->SetText(m_text);
 }
 
@@ -60,8 +59,7 @@ void UIRichEdit::OnHostCreated() {
     look.textColor = m_textColor;
     look.inset = m_inset;
     const GTRect r = WindowRect();
-    m_field =
-        platform::TextField::Create(*host, platform::WindowRect { r.left, r.top, r.right, r.bottom }, look);
+    m_field = platform::TextField::Create(*host, platform::WindowRect { r.left, r.top, r.right, r.bottom }, look);
     if (!m_field) return;
     m_field->SetMaxLength(m_limit);
     m_field->SetText(m_text);

@@ -79,8 +79,7 @@ bool UIWindow::Build() {
     const TiXmlElement* window = document.RootElement();
     if (!window || std::string_view(window->Value()) != "Window") return false;
     ParseWindowAttributes(window);
-    for (const TiXmlElement* child = window->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = window->FirstChildElement(); child; child = child->NextSiblingElement()) {
         if (std::string_view(child->Value()) == "Font") {
             GTFont font;
             if (const char* name = child->Attribute("name")) font.face = name;
@@ -88,8 +87,7 @@ bool UIWindow::Build() {
             int size = ParseUIInt(child->Attribute("size") ? child->Attribute("size") : "12");
             font.height = -std::max(1, std::abs(size));
             if (const char* bold = child->Attribute("bold")) font.weight = ParseUIBool(bold) ? 700 : 400;
-            if (const char* underline = child->Attribute("underline"))
-                font.underline = ParseUIBool(underline);
+            if (const char* underline = child->Attribute("underline")) font.underline = ParseUIBool(underline);
             if (const char* italic = child->Attribute("italic")) font.italic = ParseUIBool(italic);
             m_fonts.push_back(font);
         } else if (std::string_view(child->Value()) == "Default") {
@@ -195,8 +193,7 @@ void UIWindow::SendNotify(UIControl* sender, const std::string& type) {
 }
 
 GTFont UIWindow::Font(int index) const {
-    if (index >= 0 && static_cast<std::size_t>(index) < m_fonts.size())
-        return m_fonts[static_cast<std::size_t>(index)];
+    if (index >= 0 && static_cast<std::size_t>(index) < m_fonts.size()) return m_fonts[static_cast<std::size_t>(index)];
     if (!m_fonts.empty()) return m_fonts.front();
     GTFont font;
     font.height = -12;
@@ -241,8 +238,7 @@ int UIWindow::OnHitTest(int x, int y) {
     const GTRect band { m_caption.left, m_caption.top, width - m_caption.right, m_caption.bottom };
     if (!band.Contains(x, y)) return HTCLIENT;
     UIControl* control = FindControlAt(x, y);
-    if (control && (control->IsA("ButtonUI") || control->IsA("OptionUI") || control->IsA("TextUI")))
-        return HTCLIENT;
+    if (control && (control->IsA("ButtonUI") || control->IsA("OptionUI") || control->IsA("TextUI"))) return HTCLIENT;
     return HTCAPTION;
 }
 
