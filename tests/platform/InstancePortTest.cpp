@@ -29,7 +29,8 @@ std::string PortName(const std::string& what) {
     return "Tlvc - HostWnd test " + what + " " + std::to_string(platform::CurrentProcessId());
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+// Runs this thread's message loop until `done` holds: the holder answers from its loop.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
     return platform::MessageQueue::Instance().PumpUntil(done, timeout);
 }
 
@@ -49,7 +50,7 @@ public:
     // Waits until the process ends; its exit status, or nothing on time-out.
     std::optional<int> WaitForExit() {
         int status = -1;
-        if (!WaitFor([&] { return m_exited = platform::TryWaitForProcess(m_pid, &status); })) return std::nullopt;
+        if (!PumpUntil([&] { return m_exited = platform::TryWaitForProcess(m_pid, &status); })) return std::nullopt;
         return status;
     }
     // Ends it the hard way: no destructor runs, as when a client crashes.
@@ -81,7 +82,7 @@ TEST_F(InstancePortTest, PostsToTheHoldersWindowByTitleAndSaysWhenThereIsNone) {
     EXPECT_FALSE(client.Connect(name));  // nobody holds it yet
 
     PortHolder holder(m_dir, name);
-    ASSERT_TRUE(WaitFor([&] { return client.Connect(name); }));
+    ASSERT_TRUE(PumpUntil([&] { return client.Connect(name); }));
 
     // Several requests on one connection; only the exact title reaches the window.
     EXPECT_EQ(client.PostToWindow(CLIENT_TITLE, WM_RELAY, 3, 0), PortPostResult::Posted);
@@ -100,7 +101,7 @@ TEST_F(InstancePortTest, PostsToTheHoldersWindowByTitleAndSaysWhenThereIsNone) {
 TEST_F(InstancePortTest, OneHolderPerNameAndACrashedHolderLeavesNoLock) {
     const std::string name = PortName("single");
     PortHolder first(m_dir, name);
-    ASSERT_TRUE(WaitFor([&] { return InstancePortClient().Connect(name); }));
+    ASSERT_TRUE(PumpUntil([&] { return InstancePortClient().Connect(name); }));
 
     PortHolder second(m_dir, name);
     EXPECT_EQ(second.WaitForExit(), 3);
@@ -110,7 +111,7 @@ TEST_F(InstancePortTest, OneHolderPerNameAndACrashedHolderLeavesNoLock) {
     port.Release();
 
     first.Kill();
-    EXPECT_TRUE(WaitFor([&] { return port.Hold(name); }));
+    EXPECT_TRUE(PumpUntil([&] { return port.Hold(name); }));
     InstancePortClient client;
     EXPECT_TRUE(client.Connect(name));
 }
@@ -122,7 +123,7 @@ TEST_F(InstancePortTest, SessionsAreToldApartByTheRuntimeDirectory) {
     PortHolder holder(m_dir, name, { { "XDG_RUNTIME_DIR", mine } });
     {
         ScopedVariable session("XDG_RUNTIME_DIR", mine);
-        ASSERT_TRUE(WaitFor([&] { return InstancePortClient().Connect(name); }));
+        ASSERT_TRUE(PumpUntil([&] { return InstancePortClient().Connect(name); }));
     }
     ScopedVariable other("XDG_RUNTIME_DIR", (m_dir / "run-other").string());
     EXPECT_FALSE(InstancePortClient().Connect(name));
@@ -162,10 +163,10 @@ TEST_F(InstancePortTest, TheHolderAnswersFromItsUserInterfaceThread) {
         if (client.Connect(name)) result = client.PostToWindow("w", 78, 3, 4);
         done = true;
     });
-    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     second.join();
     EXPECT_EQ(result, PortPostResult::Posted);
-    ASSERT_TRUE(WaitFor([&] { return !window.received.empty() && window.received.back().id == 78; }));
+    ASSERT_TRUE(PumpUntil([&] { return !window.received.empty() && window.received.back().id == 78; }));
     EXPECT_EQ(window.received.back().wParam, 3u);
     EXPECT_EQ(window.received.back().lParam, 4);
 
@@ -199,7 +200,7 @@ TEST_F(InstancePortTest, AHolderThatEndsOnThePostedMessageStillAnswersPosted) {
             if (client.Connect(name)) result = client.PostToWindow("w", platform::WM_CLOSE, 0, 0);
             done = true;
         });
-        EXPECT_TRUE(WaitFor([&] { return done.load() && !port.IsHeld(); }));
+        EXPECT_TRUE(PumpUntil([&] { return done.load() && !port.IsHeld(); }));
         asker.join();
         ASSERT_EQ(result, PortPostResult::Posted) << "round " << round;
     }

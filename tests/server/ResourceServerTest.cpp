@@ -18,12 +18,15 @@
 #include "platform/HttpFileServer.h"
 #include "server/ResourceServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using test::WaitFor;
 
 struct Reply {
     CURLcode result { CURLE_OK };
@@ -90,15 +93,6 @@ private:
 
     CURL* m_curl;
 };
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 std::string Bytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);

@@ -22,12 +22,15 @@
 #include "telemetry/ReportTask.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 using namespace std::chrono_literals;
 using Fault = test::OperatorSimulator::Fault;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using test::WaitFor;
 
 const platform::HardwareAddress FIRST_ADAPTER { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E };
 const platform::HardwareAddress SECOND_ADAPTER { 0xAB, 0xCD, 0xEF, 0x01, 0x02, 0x03 };
@@ -37,15 +40,6 @@ CEthernetMac::AdapterSource FixedAdapters(std::vector<platform::HardwareAddress>
         *list = adapters;
         return readable;
     };
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }

@@ -10,12 +10,15 @@
 
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 using namespace std::chrono_literals;
 using test::OperatorSimulator;
 using Fault = OperatorSimulator::Fault;
 
 namespace {
+
+using test::WaitFor;
 
 struct Reply {
     CURLcode code { CURLE_OK };
@@ -71,16 +74,6 @@ Reply Fetch(const std::string& url, const FetchOptions& options = {}) {
     curl_slist_free_all(headers);
     if (!options.handle) curl_easy_cleanup(curl);
     return reply;
-}
-
-template <typename Predicate>
-bool WaitFor(Predicate predicate, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // Every byte value, NULs and CR/LF included, repeated past one socket buffer.
