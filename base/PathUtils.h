@@ -6,9 +6,9 @@ namespace platform {
 class ManualResetEvent;
 }
 
-// Paths inside the client follow the original separator rules: "\" for files, "/" for URLs and
-// the engine's bookkeeping. platform::NativePath turns either into a host path at the moment a
-// file is touched, so "\opt\tlv\update\a.swf" names /opt/tlv/update/a.swf.
+// Paths inside the client use "\" for files and "/" for URLs and the engine's bookkeeping, the
+// form in which the client's own files and settings write them. platform::NativePath turns either into a host path at
+// the moment a file is touched, so "\opt\tlv\update\a.swf" names /opt/tlv/update/a.swf.
 
 // `modulePath` cut after its last "\": the directory with its trailing backslash; empty when the
 // path holds no "\".

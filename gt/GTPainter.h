@@ -36,8 +36,8 @@ class WindowSurface;
 // Save/Restore keep origin, clip, font and text colour.
 //
 // Pictures: slices are drawn alpha-blended (source over) from the decoded skin pictures;
-// stretching samples the nearest source pixel, as the original platform's stretch did, so a
-// stretched part never picks up colours from its neighbours on the sheet.
+// stretching samples the nearest source pixel, so a stretched part never picks up colours from
+// its neighbours on the sheet.
 //
 // Text: the text engine (GTTextEngine.h) lays it out and draws it, always with a transparent
 // background, in the selected font and text colour; faces become installed fonts by the face
@@ -136,7 +136,7 @@ public:
     static GTSize MeasureText(const GTFont& font, std::string_view text);
     // Height of one line of the font.
     static int LineHeight(const GTFont& font);
-    // The fontconfig family list used for an original face name.
+    // The fontconfig family list asked for a face name (see GTFaceTable).
     static std::string ResolveFontFamily(const std::string& face);
 
 private:

@@ -144,9 +144,9 @@ std::string PrepareText(std::string_view text, unsigned format) {
 
 }  // namespace
 
-int GTTextEngine::DrawText(cairo_t* cr, const GTFont& font, std::string_view original, GTRect& rect, unsigned format,
+int GTTextEngine::DrawText(cairo_t* cr, const GTFont& font, std::string_view written, GTRect& rect, unsigned format,
                            GTColor color) {
-    const std::string text = PrepareText(original, format);
+    const std::string text = PrepareText(written, format);
     const bool single = format & GT_DT_SINGLELINE;
     const bool wrap = !single && (format & GT_DT_WORDBREAK);
     const bool ellipsis = format & GT_DT_END_ELLIPSIS;

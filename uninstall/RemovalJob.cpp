@@ -159,8 +159,8 @@ bool DeleteTree(const fs::path& directory, ProgressReporter* progress, const std
     return succeeded;
 }
 
-// Removes a folder whose contents are gone. The original cleared the folder's attributes first;
-// here that is giving the owner full access to it, which its removal needs on some file systems.
+// Removes a folder whose contents are gone, giving its owner full access to it first, which its
+// removal needs on some file systems.
 void RemoveEmptiedFolder(const fs::path& folder) {
     std::error_code error;
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
@@ -224,8 +224,8 @@ void RemoveWebShortcuts(const RemovalJobShared& job) {
 void RemoveStartMenuFolder(const RemovalJobShared& job) {
     fs::path folder = job.programs / PRODUCT_NAME;
     if (!IsRealDirectory(folder)) return;
-    // The original left the emptied folder behind after a complete delete; an empty menu folder
-    // is still an entry of the product, so it goes either way.
+    // An emptied menu folder still shows as the product's entry in the menus, so it goes after
+    // every walk of it, complete or not.
     DeleteTree(folder, nullptr, job.stop);
     RemoveEmptiedFolder(folder);
 }
@@ -263,7 +263,7 @@ void Run(const std::shared_ptr<RemovalJobShared>& shared) {
     if (job.stop.load()) return;
     if (!job.installDirectory.empty()) RemoveWebShortcuts(job);
     if (job.stop.load()) return;
-    // Unpinning from the taskbar has no counterpart on this desktop.
+    // Installations pin nothing to the desktop's panel, so there is nothing to unpin.
     RemoveStartMenuFolder(job);
     if (job.stop.load()) return;
     RemoveEntryFile(job.desktop / DESKTOP_ENTRY);

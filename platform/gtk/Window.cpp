@@ -15,7 +15,7 @@
 #include "platform/gtk/InputMapping.h"
 
 // A container that asks for no room: the window's size is whatever the client sets, and child
-// controls get exactly the size they are given, as child windows did on the original platform.
+// controls get exactly the size they are given: the client lays them out itself.
 typedef struct {
     GtkFixed parent;
 } TlvWindowFixed;
@@ -283,7 +283,8 @@ bool Window::Create(WindowClient& client, const WindowCreateParams& params, std:
         return false;
     }
     {
-        // As on the original platform, the new window hears its size and place after creation.
+        // The new window hears its size and place right after creation, so its client lays
+        // itself out before it is first shown.
         CallScope scope(impl);
         impl->SizeChanged(impl->rect.Width(), impl->rect.Height());
         if (impl->alive) impl->Moved(impl->rect.left, impl->rect.top);
@@ -447,7 +448,8 @@ void Window::SetLayeredAttributes(std::uint32_t colorKey, std::uint8_t alpha, st
     m_impl->colorKey = colorKey;
     m_impl->alpha = alpha;
     m_impl->layeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
-    // Attributes and pushed pictures exclude each other, as they did.
+    // Attributes and pushed pictures exclude each other: with attributes the window shows what
+    // its client paints.
     if (m_impl->surface) m_impl->surface->DropLayeredPicture();
     m_impl->ApplyShape();
     if (m_impl->alive) gtk_widget_queue_draw(m_impl->widget);
@@ -752,7 +754,7 @@ gboolean Window::Impl::OnDraw(GtkWidget*, cairo_t* cr, Impl* self) {
 // ---- mouse and keyboard ----
 
 gboolean Window::Impl::OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* self) {
-    // Child controls keep their own clicks, as child windows did.
+    // Child controls (web views, text fields) keep their own clicks; the window hears nothing.
     if (!self->alive || event->window != self->OwnGdkWindow()) return FALSE;
     // GDK's own double and triple presses repeat presses already seen: the pair is made below.
     if (event->type != GDK_BUTTON_PRESS) return TRUE;
