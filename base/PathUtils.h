@@ -34,9 +34,10 @@ bool DirectoryExists(const std::string& path);
 // there or could be made; levels made before a failure remain.
 bool CreateDirectoryPath(const std::string& path);
 
-// Deletes everything inside `directory`, recursively; the directory itself stays. Entries whose
-// names begin with "." are kept, so a directory holding one cannot be removed and the walk fails
-// there. A symbolic link is removed as a link: the walk never follows one out of the tree.
+// Deletes everything inside `directory`, recursively; the directory itself stays. The walk keeps
+// the rules of DirectoryWalk.h: entries in name order; entries whose names begin with "." are
+// kept, so a directory holding one cannot be removed and the walk fails there; a symbolic link is
+// removed as a link, never followed out of the tree.
 // Stops at the first entry it cannot delete or when `stopEvent` is signalled (tested after each
 // entry); true only when the whole directory was walked without a failure. With `pumpMessages`
 // the calling thread's pending messages are dispatched before each entry.
