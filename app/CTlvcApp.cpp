@@ -53,9 +53,8 @@ void CTlvcApp::RegisterShadowClass() {
 }
 
 void CTlvcApp::SetTaskbarIdentity() {
-    // The original set its identity only on one Windows version, where the shell needed it to
-    // group the windows with the jump list. Desktops here always match windows to their desktop
-    // entry by window class, so the class is set on every start.
+    // The desktop matches windows to their desktop entry (and its jump list) by window class,
+    // so the class is set on every start.
     SetProgramClass(APP_IDENTITY);
 }
 

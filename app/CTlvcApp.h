@@ -25,7 +25,7 @@ protected:
     virtual bool RelayToRunningClient(const std::string& commandLine);
     // Step 2. True when a downloaded upgrade program was started and this process must end.
     virtual bool HandOffPendingUpgrade();
-    // Step 3. The widget toolkit, the counterpart of the common controls. False without a display.
+    // Step 3. The widget toolkit on the display. False without a display.
     virtual bool InitCommonControls();
     // Step 4. Hosting of browser controls: nothing to prepare for the embedded web view.
     virtual void EnableControlHosting();

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/DirectoryWalk.h"
 #include "base/FileUtils.h"
 #include "platform/ExecutablePath.h"
 #include "platform/ManualResetEvent.h"
@@ -19,15 +20,11 @@ namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Deletes one entry of a walk. A real directory is emptied first and then removed.
-bool DeleteEntry(const fs::path& entry, const platform::ManualResetEvent* stopEvent, bool pumpMessages) {
+bool DeleteEntry(const fs::directory_entry& entry, const platform::ManualResetEvent* stopEvent, bool pumpMessages) {
     std::error_code error;
-    fs::file_status status = fs::symlink_status(entry, error);
-    if (error) return false;
-    if (fs::is_directory(status)) {
-        if (!DeleteDirectoryContents(entry.string(), stopEvent, pumpMessages)) return false;
-        return fs::remove(entry, error) && !error;
-    }
-    return fs::remove(entry, error) && !error;
+    if (IsWalkedDirectory(entry) && !DeleteDirectoryContents(entry.path().string(), stopEvent, pumpMessages))
+        return false;
+    return fs::remove(entry.path(), error) && !error;
 }
 
 }  // namespace
@@ -100,17 +97,10 @@ bool DeleteDirectoryContents(const std::string& directory, const platform::Manua
 
     std::string native = directory;
     StripTrailingBackslash(native);
-    std::error_code error;
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator it(platform::NativePath(native), error), end; !error && it != end;
-         it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (!name.empty() && name[0] != '.') entries.push_back(it->path());
-    }
-    if (error) return false;
-    std::sort(entries.begin(), entries.end());
+    std::vector<fs::directory_entry> entries;
+    if (!ListWalkEntries(platform::NativePath(native), entries)) return false;
 
-    for (const fs::path& entry : entries) {
+    for (const fs::directory_entry& entry : entries) {
         if (pumpMessages) platform::PumpPendingMessages();
         if (!DeleteEntry(entry, stopEvent, pumpMessages)) return false;
         if (stopEvent && stopEvent->IsSet()) return false;

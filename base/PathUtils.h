@@ -6,9 +6,9 @@ namespace platform {
 class ManualResetEvent;
 }
 
-// Paths inside the client follow the original separator rules: "\" for files, "/" for URLs and
-// the engine's bookkeeping. platform::NativePath turns either into a host path at the moment a
-// file is touched, so "\opt\tlv\update\a.swf" names /opt/tlv/update/a.swf.
+// Paths inside the client use "\" for files and "/" for URLs and the engine's bookkeeping, the
+// form in which the client's own files and settings write them. platform::NativePath turns either into a host path at
+// the moment a file is touched, so "\opt\tlv\update\a.swf" names /opt/tlv/update/a.swf.
 
 // `modulePath` cut after its last "\": the directory with its trailing backslash; empty when the
 // path holds no "\".
@@ -34,9 +34,10 @@ bool DirectoryExists(const std::string& path);
 // there or could be made; levels made before a failure remain.
 bool CreateDirectoryPath(const std::string& path);
 
-// Deletes everything inside `directory`, recursively; the directory itself stays. Entries whose
-// names begin with "." are kept, so a directory holding one cannot be removed and the walk fails
-// there. A symbolic link is removed as a link: the walk never follows one out of the tree.
+// Deletes everything inside `directory`, recursively; the directory itself stays. The walk keeps
+// the rules of DirectoryWalk.h: entries in name order; entries whose names begin with "." are
+// kept, so a directory holding one cannot be removed and the walk fails there; a symbolic link is
+// removed as a link, never followed out of the tree.
 // Stops at the first entry it cannot delete or when `stopEvent` is signalled (tested after each
 // entry); true only when the whole directory was walked without a failure. With `pumpMessages`
 // the calling thread's pending messages are dispatched before each entry.

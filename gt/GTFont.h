@@ -2,14 +2,14 @@
 
 #include <string>
 
-// A font as the client's windows name it: a face from the original platform ("微软雅黑", "宋体",
-// "新宋体", "Tahoma") and a height in pixels with the original sign rule:
-// - height > 0: cell height (ascent + descent of the original face);
+// A font as the client's windows name it: a face ("微软雅黑", "宋体", "新宋体", "Tahoma" or any
+// other) and a height in pixels with a sign rule:
+// - height > 0: cell height (ascent + descent of the face);
 // - height < 0: character height (the em size), as -height;
 // - height = 0: the default, 12.
-// The painter maps the face to an installed font (see GTPainter.h, "Fonts") and turns the
-// height into an em size with the original face's proportions, so a text takes about the room it
-// took in the original.
+// The face table (GTFaceTable.h) maps the face to an installed font and turns the height into an
+// em size with the face's own proportions, so a text takes the room that window layouts and
+// skins leave for it.
 struct GTFont {
     std::string face { "宋体" };
     int height { 12 };

@@ -1,13 +1,12 @@
 #include "gt/GTPainter.h"
 
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
+#include "gt/GTFaceTable.h"
 #include "gt/GTImage.h"
 #include "gt/GTResourceManager.h"
 #include "platform/WindowSurface.h"
@@ -65,177 +64,6 @@ constexpr long long MIN_CACHED_STRETCH = 2048;
 
 void SetColor(cairo_t* cr, GTColor color) {
     cairo_set_source_rgb(cr, GTRed(color) / 255.0, GTGreen(color) / 255.0, GTBlue(color) / 255.0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Fonts. The original faces and their proportions: the cell (ascent + descent) and the ascent,
-// both relative to the em. A positive height names the cell, so the em is height ÷ cell; text
-// is placed with the original ascent, so it sits where it sat in the pictures made for it.
-
-struct FaceInfo {
-    const char* names[2];
-    const char* family;
-    double cell;
-    double ascent;
-};
-
-constexpr const char* CJK_FAMILY = "Noto Sans CJK SC";
-
-const FaceInfo FACES[] = {
-    { { "微软雅黑", "Microsoft YaHei" }, "Noto Sans CJK SC", 1.320, 1.058 },
-    { { "宋体", "SimSun" }, "Noto Sans CJK SC", 1.000, 0.859 },
-    { { "新宋体", "NSimSun" }, "Noto Sans CJK SC", 1.000, 0.859 },
-    { { "Tahoma", "tahoma" }, "DejaVu Sans, Noto Sans CJK SC", 1.207, 1.000 },
-};
-constexpr FaceInfo OTHER_FACE { { "", "" }, nullptr, 1.200, 0.950 };
-
-const FaceInfo& FaceOf(const std::string& face) {
-    for (const FaceInfo& info : FACES) {
-        if (face == info.names[0] || face == info.names[1]) return info;
-    }
-    return OTHER_FACE;
-}
-
-double EmSize(const GTFont& font) {
-    if (font.height < 0) return -font.height;
-    if (font.height == 0) return 12.0;
-    return font.height / FaceOf(font.face).cell;
-}
-
-int CellHeight(const GTFont& font) {
-    if (font.height > 0) return font.height;
-    return static_cast<int>(std::lround(EmSize(font) * FaceOf(font.face).cell));
-}
-
-int AscentOf(const GTFont& font) { return static_cast<int>(std::lround(EmSize(font) * FaceOf(font.face).ascent)); }
-
-// ---------------------------------------------------------------------------------------------
-// Text layouts. Shaping is the costly part of drawing text, and a window draws the same captions
-// on every pass, so finished layouts are kept by (font, mode, width, text).
-
-struct CachedLayout {
-    PangoLayout* layout { nullptr };
-    PangoRectangle logical {};
-    PangoRectangle ink {};
-    int baseline { 0 };  // pixels from the layout's top to its first baseline
-    int lines { 1 };
-};
-
-class TextEngine {
-public:
-    static TextEngine& Instance() {
-        static TextEngine engine;
-        return engine;
-    }
-
-    ~TextEngine() {
-        Flush();
-        for (auto& [key, description] : m_fonts) pango_font_description_free(description);
-        g_object_unref(m_context);
-        g_object_unref(m_fontMap);
-    }
-
-    // `width` < 0: no width (no wrapping, no ellipsis).
-    const CachedLayout& Get(const GTFont& font, std::string_view text, int width, bool wrap, bool ellipsis,
-                            PangoAlignment alignment) {
-        std::string key;
-        key.reserve(text.size() + font.face.size() + 48);
-        key.append(font.face).push_back('\x1f');
-        key.append(std::to_string(font.height)).push_back(',');
-        key.append(std::to_string(font.weight)).push_back(font.italic ? 'i' : '-');
-        key.push_back(font.underline ? 'u' : '-');
-        key.push_back(wrap ? 'w' : '-');
-        key.push_back(ellipsis ? 'e' : '-');
-        key.push_back(static_cast<char>('0' + alignment));
-        key.append(std::to_string(width)).push_back('\x1f');
-        key.append(text);
-
-        auto found = m_layouts.find(key);
-        if (found != m_layouts.end()) return found->second;
-        if (m_layouts.size() >= MAX_LAYOUTS) Flush();
-
-        PangoLayout* layout = pango_layout_new(m_context);
-        pango_layout_set_font_description(layout, Description(font));
-        if (font.underline) {
-            PangoAttrList* attributes = pango_attr_list_new();
-            pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-            pango_layout_set_attributes(layout, attributes);
-            pango_attr_list_unref(attributes);
-        }
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        if (width >= 0) {
-            pango_layout_set_width(layout, width * PANGO_SCALE);
-            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-            if (!wrap && ellipsis) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        }
-        pango_layout_set_alignment(layout, alignment);
-
-        CachedLayout entry;
-        entry.layout = layout;
-        pango_layout_get_pixel_extents(layout, &entry.ink, &entry.logical);
-        entry.baseline = PANGO_PIXELS(pango_layout_get_baseline(layout));
-        entry.lines = pango_layout_get_line_count(layout);
-        return m_layouts.emplace(std::move(key), entry).first->second;
-    }
-
-private:
-    static constexpr std::size_t MAX_LAYOUTS = 2048;
-
-    TextEngine() {
-        m_fontMap = pango_cairo_font_map_new();
-        m_context = pango_font_map_create_context(m_fontMap);
-        cairo_font_options_t* options = cairo_font_options_create();
-        // Grey antialiasing: the text lands on buffers that may carry alpha.
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-        pango_cairo_context_set_font_options(m_context, options);
-        cairo_font_options_destroy(options);
-        pango_cairo_context_set_resolution(m_context, 96.0);
-    }
-
-    void Flush() {
-        for (auto& [key, entry] : m_layouts) g_object_unref(entry.layout);
-        m_layouts.clear();
-    }
-
-    const PangoFontDescription* Description(const GTFont& font) {
-        std::string key = font.face + '\x1f' + std::to_string(font.height) + ',' + std::to_string(font.weight) +
-                          (font.italic ? "i" : "-");
-        auto found = m_fonts.find(key);
-        if (found != m_fonts.end()) return found->second;
-        PangoFontDescription* description = pango_font_description_new();
-        pango_font_description_set_family(description, GTPainter::ResolveFontFamily(font.face).c_str());
-        pango_font_description_set_absolute_size(description, EmSize(font) * PANGO_SCALE);
-        pango_font_description_set_weight(description, static_cast<PangoWeight>(font.weight > 0 ? font.weight : 400));
-        pango_font_description_set_style(description, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        m_fonts.emplace(key, description);
-        return description;
-    }
-
-    PangoFontMap* m_fontMap { nullptr };
-    PangoContext* m_context { nullptr };
-    std::unordered_map<std::string, PangoFontDescription*> m_fonts;
-    std::unordered_map<std::string, CachedLayout> m_layouts;
-};
-
-// "&x" shows as "x" and "&&" as "&" unless the format says no prefix; a single line shows line
-// breaks as spaces.
-std::string PrepareText(std::string_view text, unsigned format) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (!(format & GT_DT_NOPREFIX) && c == '&') {
-            if (i + 1 < text.size())
-                c = text[++i];
-            else
-                continue;
-        }
-        if ((format & GT_DT_SINGLELINE) && (c == '\r' || c == '\n')) c = ' ';
-        out.push_back(c);
-    }
-    return out;
 }
 
 // The painter's own nine-grid cut storage (DrawNineGrid), shared by all painters.
@@ -622,110 +450,37 @@ void GTPainter::DrawGrid(const NineGrid& grid, const GTRect& d) {
 // ---------------------------------------------------------------------------------------------
 // Text.
 
-std::string GTPainter::ResolveFontFamily(const std::string& face) {
-    const FaceInfo& info = FaceOf(face);
-    if (info.family) return info.family;
-    if (face.empty()) return CJK_FAMILY;
-    return face + ", " + CJK_FAMILY + ", sans-serif";
-}
+std::string GTPainter::ResolveFontFamily(const std::string& face) { return GTFaceTable::ResolveFamily(face); }
 
 void GTPainter::SetFont(const GTFont& font) { m_state.font = font; }
 
 void GTPainter::SetTextColor(GTColor color) { m_state.textColor = color; }
 
-int GTPainter::LineHeight(const GTFont& font) { return CellHeight(font); }
+int GTPainter::LineHeight(const GTFont& font) { return GTFaceTable::CellHeight(font); }
 
 GTSize GTPainter::MeasureText(const GTFont& font, std::string_view text) {
-    const CachedLayout& entry = TextEngine::Instance().Get(font, text, -1, false, false, PANGO_ALIGN_LEFT);
-    return GTSize { entry.logical.width, CellHeight(font) };
+    return GTTextEngine::MeasureText(font, text);
 }
 
 GTSize GTPainter::MeasureText(std::string_view text) const { return MeasureText(m_state.font, text); }
 
-int GTPainter::LayoutText(std::string_view original, GTRect& rect, unsigned format, bool draw, GTColor color) {
-    const std::string text = PrepareText(original, format);
-    const GTFont& font = m_state.font;
-    const bool single = format & GT_DT_SINGLELINE;
-    const bool wrap = !single && (format & GT_DT_WORDBREAK);
-    const bool ellipsis = format & GT_DT_END_ELLIPSIS;
-    const bool centre = format & GT_DT_CENTER;
-    const bool right = !centre && (format & GT_DT_RIGHT);
-    const int boxWidth = std::max(rect.Width(), 0);
-
-    // Lines of several lines are aligned by Pango inside the box; a single one is placed here.
-    const bool pangoAligns = !single && (wrap || centre || right);
-    const int width = (wrap || ellipsis || pangoAligns) ? boxWidth : -1;
-    const PangoAlignment alignment = pangoAligns ? (centre  ? PANGO_ALIGN_CENTER
-                                                    : right ? PANGO_ALIGN_RIGHT
-                                                            : PANGO_ALIGN_LEFT)
-                                                 : PANGO_ALIGN_LEFT;
-    const CachedLayout& entry = TextEngine::Instance().Get(font, text, width, wrap, ellipsis, alignment);
-
-    const int cell = CellHeight(font);
-    const int textWidth = pangoAligns ? std::min(entry.logical.width, boxWidth) : entry.logical.width;
-    const int textHeight = entry.lines <= 1 ? cell : entry.logical.height;
-
-    if (format & GT_DT_CALCRECT) {
-        rect.right = rect.left + ((ellipsis && !wrap) ? std::min(textWidth, boxWidth) : textWidth);
-        rect.bottom = rect.top + textHeight;
-        return textHeight;
-    }
-    if (!draw || text.empty()) return textHeight;
-
-    int x = rect.left;
-    if (!pangoAligns) {
-        if (centre)
-            x = rect.left + (boxWidth - textWidth) / 2;
-        else if (right)
-            x = rect.right - textWidth;
-    }
-    int top = rect.top;
-    if (single && (format & GT_DT_VCENTER))
-        top = rect.top + (rect.Height() - cell) / 2;
-    else if (single && (format & GT_DT_BOTTOM))
-        top = rect.bottom - cell;
-
-    // The first baseline sits where the original face put it.
-    const int layoutTop = top + AscentOf(font) - entry.baseline;
-
-    const int layoutLeft = x - (pangoAligns ? 0 : entry.logical.x);
-    // Clipping costs more than the text itself; it is needed only when the ink leaves the box.
-    const GTRect ink =
-        GTRect::FromSize(layoutLeft + entry.ink.x, layoutTop + entry.ink.y, entry.ink.width, entry.ink.height);
-    const bool clip = !(format & GT_DT_NOCLIP) && ink.Intersect(rect) != ink;
-    if (clip) {
-        cairo_save(m_cr);
-        cairo_rectangle(m_cr, rect.left, rect.top, boxWidth, std::max(rect.Height(), 0));
-        cairo_clip(m_cr);
-    }
-    SetColor(m_cr, color);
-    cairo_move_to(m_cr, layoutLeft, layoutTop);
-    pango_cairo_show_layout(m_cr, entry.layout);
-    if (clip) cairo_restore(m_cr);
-    return textHeight;
-}
-
 int GTPainter::DrawText(std::string_view text, GTRect& rect, unsigned format) {
-    return LayoutText(text, rect, format, true, m_state.textColor);
+    return GTTextEngine::DrawText(m_cr, m_state.font, text, rect, format, m_state.textColor);
 }
 
 int GTPainter::DrawText(std::string_view text, const GTRect& rect, unsigned format) {
     GTRect copy = rect;
-    return LayoutText(text, copy, format & ~GT_DT_CALCRECT, true, m_state.textColor);
+    return GTTextEngine::DrawText(m_cr, m_state.font, text, copy, format & ~GT_DT_CALCRECT, m_state.textColor);
 }
 
 void GTPainter::TextOut(int x, int y, std::string_view text) {
-    if (text.empty()) return;
-    const CachedLayout& entry = TextEngine::Instance().Get(m_state.font, text, -1, false, false, PANGO_ALIGN_LEFT);
-    SetColor(m_cr, m_state.textColor);
-    cairo_move_to(m_cr, x - entry.logical.x, y + AscentOf(m_state.font) - entry.baseline);
-    pango_cairo_show_layout(m_cr, entry.layout);
+    GTTextEngine::TextOut(m_cr, m_state.font, x, y, text, m_state.textColor);
 }
 
 void GTPainter::DrawShadowText(std::string_view text, const GTRect& rect, unsigned format, GTColor color,
                                GTColor shadow, int dx, int dy) {
     GTRect moved = rect.Offset(dx, dy);
-    LayoutText(text, moved, format & ~GT_DT_CALCRECT, true, shadow);
+    GTTextEngine::DrawText(m_cr, m_state.font, text, moved, format & ~GT_DT_CALCRECT, shadow);
     GTRect place = rect;
-    LayoutText(text, place, format & ~GT_DT_CALCRECT, true, color);
+    GTTextEngine::DrawText(m_cr, m_state.font, text, place, format & ~GT_DT_CALCRECT, color);
 }

@@ -6,6 +6,7 @@
 
 #include "gt/GTFont.h"
 #include "gt/GTSlice.h"
+#include "gt/GTTextEngine.h"
 #include "gt/GTTypes.h"
 
 typedef struct _cairo cairo_t;
@@ -14,25 +15,6 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace platform {
 class WindowSurface;
 }
-
-// Text format flags: the original platform's values, of which the toolkit uses exactly these.
-constexpr unsigned GT_DT_LEFT = 0x0;
-constexpr unsigned GT_DT_CENTER = 0x1;  // centred horizontally
-constexpr unsigned GT_DT_RIGHT = 0x2;
-constexpr unsigned GT_DT_VCENTER = 0x4;          // centred vertically; only together with SINGLELINE
-constexpr unsigned GT_DT_BOTTOM = 0x8;           // bottom-aligned; only together with SINGLELINE
-constexpr unsigned GT_DT_WORDBREAK = 0x10;       // wrap at the right edge (otherwise only at "\n")
-constexpr unsigned GT_DT_SINGLELINE = 0x20;      // one line; "\r" and "\n" show as spaces
-constexpr unsigned GT_DT_NOCLIP = 0x100;         // do not clip to the rectangle
-constexpr unsigned GT_DT_CALCRECT = 0x400;       // measure only: adjust the rectangle, draw nothing
-constexpr unsigned GT_DT_NOPREFIX = 0x800;       // "&" is an ordinary character (else "&x" → "x", "&&" → "&")
-constexpr unsigned GT_DT_END_ELLIPSIS = 0x8000;  // a line that does not fit ends in "…"
-
-// The two combinations the controls use.
-constexpr unsigned GT_BUTTON_FORMAT =
-    GT_DT_CENTER | GT_DT_VCENTER | GT_DT_SINGLELINE | GT_DT_NOPREFIX | GT_DT_END_ELLIPSIS;  // 0x8825
-constexpr unsigned GT_LABEL_FORMAT =
-    GT_DT_LEFT | GT_DT_VCENTER | GT_DT_SINGLELINE | GT_DT_NOPREFIX | GT_DT_END_ELLIPSIS;  // 0x8824
 
 // The drawing surface handed to every paint operation of the toolkit, for one paint pass.
 //
@@ -54,15 +36,12 @@ constexpr unsigned GT_LABEL_FORMAT =
 // Save/Restore keep origin, clip, font and text colour.
 //
 // Pictures: slices are drawn alpha-blended (source over) from the decoded skin pictures;
-// stretching samples the nearest source pixel, as the original platform's stretch did, so a
-// stretched part never picks up colours from its neighbours on the sheet.
+// stretching samples the nearest source pixel, so a stretched part never picks up colours from
+// its neighbours on the sheet.
 //
-// Text: Pango, always with a transparent background, in the selected font and text colour.
-//
-// Fonts: the original face names are mapped to installed fonts by the painter itself (no
-// fontconfig file to install): "微软雅黑"/"Microsoft YaHei", "宋体"/"SimSun", "新宋体"/"NSimSun"
-// → Noto Sans CJK SC; "Tahoma" → DejaVu Sans with Noto Sans CJK SC for Chinese; any other face
-// is asked for as written, with Noto Sans CJK SC behind it. See ResolveFontFamily.
+// Text: the text engine (GTTextEngine.h) lays it out and draws it, always with a transparent
+// background, in the selected font and text colour; faces become installed fonts by the face
+// table (GTFaceTable.h).
 //
 // User-interface thread only (the text layout cache and the nine-grid cut storage are shared
 // without a lock).
@@ -157,7 +136,7 @@ public:
     static GTSize MeasureText(const GTFont& font, std::string_view text);
     // Height of one line of the font.
     static int LineHeight(const GTFont& font);
-    // The fontconfig family list used for an original face name.
+    // The fontconfig family list asked for a face name (see GTFaceTable).
     static std::string ResolveFontFamily(const std::string& face);
 
 private:
@@ -169,7 +148,6 @@ private:
 
     void Begin(cairo_t* target, const GTRect& area, bool buffered, bool layered);
     void ApplyOrigin();
-    int LayoutText(std::string_view text, GTRect& rect, unsigned format, bool draw, GTColor color);
 
     cairo_t* m_target { nullptr };
     platform::WindowSurface* m_window { nullptr };

@@ -37,7 +37,7 @@ bool RelativePathSet(const TiXmlElement* element) {
 }
 
 std::string FullName(const char* set, const char* item) {
-    // The original built names with "%s.%s".
+    // The image set's name, a full stop and the image's name, both exactly as written.
     return std::string(set) + "." + item;
 }
 

@@ -60,10 +60,10 @@ public:
     // it was. Margins larger than the slice give parts with zero or negative sizes, which draw
     // nothing.
     //
-    // Surprise kept from the original: the nine parts live in ONE storage area shared by every
-    // call and every manager. The next call overwrites them, and a NineGrid filled earlier then
-    // points at the new parts. Cut a grid and draw it (or copy what you need) before cutting the
-    // next one. (GTPainter::DrawNineGrid cuts into a storage area of its own.)
+    // Surprise: the nine parts live in ONE storage area shared by every call and every manager
+    // (the toolkit's callers cut a grid and draw it at once, and rely on nothing more). The next call overwrites them,
+    // and a NineGrid filled earlier then points at the new parts. Cut a grid and draw it (or copy what you need) before
+    // cutting the next one. (GTPainter::DrawNineGrid cuts into a storage area of its own.)
     void GetNineGrid(const std::string& name, const GTMargins& margins, NineGrid& grid) const;
 
     // The colour of that name as red << 16 | green << 8 | blue. The client never asks for

@@ -5,7 +5,7 @@
 
 // Geometry and colour values shared by the whole toolkit.
 
-// A rectangle as the original platform keeps it: left and top inside, right and bottom outside.
+// A rectangle as window code and skins write it: left and top inside, right and bottom outside.
 // A rectangle whose width or height is zero or negative is empty and covers no pixel.
 struct GTRect {
     int left { 0 };

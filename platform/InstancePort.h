@@ -12,11 +12,11 @@ namespace platform {
 class PortResponder;
 
 // The single-instance port: a per-user, per-session local socket named after a text (the
-// client's is "Tlvc - HostWnd"). It stands for the original named mutex and for posting to
-// another process's window by title:
+// client's is "Tlvc - HostWnd"). It is the client's single-instance lock and its way of
+// posting to another process's window by title:
 // - the process that holds the port is the running instance; the port goes when that process
 //   ends, however it ends, so a crashed instance leaves no stale lock;
-// - another process "opens the mutex" by connecting, and asks the holder to post a message to
+// - another process finds the running instance by connecting, and asks the holder to post a message to
 //   its top-level window of a given title; the holder answers whether such a window exists.
 // Only processes of the same user reach each other. A session is told apart by XDG_RUNTIME_DIR,
 // so programs started with another runtime directory (tests) never meet the user's own client.
@@ -62,7 +62,7 @@ public:
     InstancePortClient(const InstancePortClient&) = delete;
     InstancePortClient& operator=(const InstancePortClient&) = delete;
 
-    // Connects to the port named `name`: "opens the mutex". False when nobody holds it.
+    // Connects to the port named `name`. False when nobody holds it.
     bool Connect(const std::string& name);
     bool IsConnected() const { return m_socket >= 0; }
     void Disconnect();

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Opens a web address or a folder with the desktop's default handler (the original "open" verb,
-// shown normally). False when nothing could be started. User-interface thread.
+// Opens a web address or a folder with the desktop's default handler, in a normal window, as a
+// click on it in the file manager would. False when nothing could be started. User-interface
+// thread.
 bool ShellOpen(const std::string& target);
 
 // Replaces what ShellOpen does while the object lives, so tests can record the calls instead of

@@ -27,7 +27,8 @@ struct TextFieldLook {
 // in any other program. The field takes its own clicks and, while it has the keyboard, its own
 // keys; the window hears nothing of them.
 //
-// Text is UTF-8. Lengths count characters, as the original rich edit counted them.
+// Text is UTF-8. Lengths count characters, not bytes: layouts give a field's limit in characters
+// (maxchar), and a Chinese character is one.
 class TextField {
 public:
     // Places a field at `rect` (the window's client coordinates), shown. Nothing when the window

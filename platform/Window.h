@@ -12,8 +12,9 @@ namespace platform {
 class Window;
 class WindowSurface;
 
-// The window vocabulary of the original platform, kept with its values so that the callers'
-// numbers read as they did there.
+// The window vocabulary: style bits, hit-test zones, messages, show commands. The values are
+// fixed, since window code writes them as plain numbers and messages cross processes by number
+// (InstancePort).
 
 // Window styles. Honoured here: WS_POPUP and WS_CHILD (no decoration either way), WS_VISIBLE,
 // WS_THICKFRAME (the resize zones work), WS_MAXIMIZEBOX (a double click on the caption
@@ -111,7 +112,8 @@ public:
     WindowRegion() = default;
     static WindowRegion FromRect(const WindowRect& rect);
     // The rectangle with its four corners cut round by an ellipse of the given size, row by row
-    // as the original platform's rounded region was (right and bottom edges outside).
+    // with the last column and row left out (right and bottom edges outside): skins draw the
+    // frames of rounded windows for that cut.
     static WindowRegion RoundRect(const WindowRect& rect, int ellipseWidth, int ellipseHeight);
     // The same with only the two bottom corners rounded.
     static WindowRegion RoundBottomRect(const WindowRect& rect, int ellipseWidth, int ellipseHeight);
@@ -156,18 +158,19 @@ struct MouseInput {
     bool doubleClick { false };
 };
 
-// Key codes are the original virtual-key codes (13 Enter, 32 space, 'A'..'Z', '0'..'9', ...).
+// Key codes are the client's key numbers (13 Enter, 32 space, 'A'..'Z' for a letter of either
+// case, '0'..'9', 0x70 F1, ...), the numbers the controls compare keys with (GT_VK_RETURN).
 struct KeyInput {
     std::uint32_t keyCode { 0 };
     std::uint32_t repeatCount { 1 };
-    // The original key flags: scan code in bits 16-23, bit 30 set when the key was already down.
+    // Key flags: scan code in bits 16-23, bit 30 set when the key was already down.
     std::uint32_t keyFlags { 0 };
     std::uint32_t state { 0 };
 };
 
 // What a window tells its owner. All calls come on the user-interface thread, from inside the
 // main loop or from the Window operation that caused them (size and move changes made by
-// SetBounds arrive before it returns, as they did on the original platform).
+// SetBounds arrive before it returns, so a client has laid itself out when the call ends).
 class WindowClient {
 public:
     virtual ~WindowClient() = default;
@@ -194,7 +197,7 @@ public:
     // Only after RequestMouseLeave: the mouse left the client area (also for the caption or a
     // child control). One notice per request.
     virtual void OnMouseLeave() {}
-    // Screen position; delta in the original units (120 per notch, positive away from the user).
+    // Screen position; delta in steps of 120 per notch, positive away from the user.
     virtual void OnMouseWheel(int screenX, int screenY, int delta, std::uint32_t state) {}
     virtual void OnKeyDown(const KeyInput& input) {}
     virtual void OnKeyUp(const KeyInput& input) {}

@@ -19,7 +19,7 @@ int CornerInset(int row, double radiusX, double radiusY) {
 // Rows of a rounded rectangle, merged into rectangles where consecutive rows have the same span.
 WindowRegion Rounded(const WindowRect& rect, int ellipseWidth, int ellipseHeight, bool roundTop) {
     WindowRegion region;
-    // The original platform's rounded regions leave out the last column and row.
+    // Rounded regions leave out the last column and row (see WindowRegion::RoundRect).
     WindowRect area { rect.left, rect.top, rect.right - 1, rect.bottom - 1 };
     if (area.IsEmpty()) return region;
     double radiusX = std::min(std::abs(ellipseWidth), area.Width()) / 2.0;

@@ -155,7 +155,10 @@ std::string EncodePng(cairo_surface_t* surface) {
 
 bool WritePng(const std::filesystem::path& path, cairo_surface_t* surface) {
     const std::string bytes = EncodePng(surface);
-    if (bytes.empty()) return false;
+    return !bytes.empty() && WriteBytes(path, bytes);
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
     return static_cast<bool>(file.flush());

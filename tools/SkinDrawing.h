@@ -54,5 +54,7 @@ std::vector<std::uint8_t> StraightRgba(cairo_surface_t* surface);
 // accept nothing else); empty on failure.
 std::string EncodePng(cairo_surface_t* surface);
 bool WritePng(const std::filesystem::path& path, cairo_surface_t* surface);
+// Writes `bytes` as the whole file at `path`; false when the file could not be written.
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace skin_drawing

@@ -19,15 +19,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "gt/GTSkinNames.h"
+#include "tools/IconWriter.h"
 #include "tools/SkinDrawing.h"
+#include "tools/SkinSheetWriter.h"
 
 namespace {
 
@@ -285,218 +284,17 @@ using Glyph = std::function<void(cairo_t*, double, double, double, Rgb)>;
 // ---------------------------------------------------------------------------------------------
 // Pictures and sheets.
 
-struct Picture {
-    std::string set;
-    std::string name;
-    cairo_surface_t* surface { nullptr };
-    int x { 0 }, y { 0 };
-};
-
-// An icon file with 32-bit bitmap entries (what every icon reader understands).
-bool WriteIco(const fs::path& path, const std::vector<cairo_surface_t*>& sizes) {
-    std::string out;
-    auto u16 = [&](unsigned v) {
-        out.push_back(static_cast<char>(v & 0xFF));
-        out.push_back(static_cast<char>(v >> 8));
-    };
-    auto u32 = [&](unsigned v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
-    std::vector<std::string> images;
-    for (cairo_surface_t* s : sizes) {
-        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-        std::vector<std::uint8_t> rgba = StraightRgba(s);
-        std::string image;
-        auto i16 = [&](unsigned v) {
-            image.push_back(static_cast<char>(v & 0xFF));
-            image.push_back(static_cast<char>(v >> 8));
-        };
-        auto i32 = [&](unsigned v) {
-            i16(v & 0xFFFF);
-            i16(v >> 16);
-        };
-        i32(40);
-        i32(w);
-        i32(h * 2);
-        i16(1);
-        i16(32);
-        i32(0);
-        i32(0);
-        i32(0);
-        i32(0);
-        i32(0);
-        i32(0);
-        for (int y = h - 1; y >= 0; --y) {
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-                image.push_back(static_cast<char>(p[2]));
-                image.push_back(static_cast<char>(p[1]));
-                image.push_back(static_cast<char>(p[0]));
-                image.push_back(static_cast<char>(p[3]));
-            }
-        }
-        const int maskRow = ((w + 31) / 32) * 4;
-        image.append(static_cast<std::size_t>(maskRow) * h, '\0');
-        images.push_back(image);
-    }
-    u16(0);
-    u16(1);
-    u16(static_cast<unsigned>(sizes.size()));
-    unsigned offset = 6 + 16 * static_cast<unsigned>(sizes.size());
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const int w = cairo_image_surface_get_width(sizes[i]), h = cairo_image_surface_get_height(sizes[i]);
-        out.push_back(static_cast<char>(w >= 256 ? 0 : w));
-        out.push_back(static_cast<char>(h >= 256 ? 0 : h));
-        out.push_back(0);
-        out.push_back(0);
-        u16(1);
-        u16(32);
-        u32(static_cast<unsigned>(images[i].size()));
-        u32(offset);
-        offset += static_cast<unsigned>(images[i].size());
-    }
-    for (const auto& image : images) out += image;
-    std::ofstream file(path, std::ios::binary);
-    file << out;
-    return static_cast<bool>(file);
-}
-
-std::string XmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
-}
-
-// One PNG sheet and the image-set file that describes it. Pictures are packed in the order they
-// are added, on shelves left to right, two pixels apart.
-class Sheet {
-public:
-    Sheet(std::string stem, int width) : m_stem(std::move(stem)), m_width(width) {}
-    ~Sheet() {
-        for (auto& p : m_pictures) cairo_surface_destroy(p.surface);
-    }
-
-    // Draws a picture of w × h with `draw` and adds it as set.name.
-    void Add(const std::string& set, const std::string& name, int w, int h, const std::function<void(cairo_t*)>& draw) {
-        m_pictures.push_back(Picture { set, name, Render(w, h, draw) });
-    }
-    // Another name for the last picture (the same rectangle).
-    void Alias(const std::string& set, const std::string& name) {
-        m_aliases.push_back({ m_pictures.size() - 1, set, name });
-    }
-
-    void AddColour(const std::string& set, const std::string& name, std::uint32_t rgb) {
-        m_colours.push_back({ set, name, rgb });
-    }
-
-    bool Write(const fs::path& dir) {
-        const int gap = 2;
-        int x = 0, y = 0, shelf = 0;
-        for (auto& p : m_pictures) {
-            const int w = cairo_image_surface_get_width(p.surface), h = cairo_image_surface_get_height(p.surface);
-            if (x > 0 && x + w > m_width) {
-                x = 0;
-                y += shelf + gap;
-                shelf = 0;
-            }
-            p.x = x;
-            p.y = y;
-            x += w + gap;
-            shelf = std::max(shelf, h);
-        }
-        const int height = y + shelf;
-        cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, std::max(height, 1));
-        cairo_t* cr = cairo_create(sheet);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        for (const auto& p : m_pictures) {
-            cairo_set_source_surface(cr, p.surface, p.x, p.y);
-            cairo_rectangle(cr, p.x, p.y, cairo_image_surface_get_width(p.surface),
-                            cairo_image_surface_get_height(p.surface));
-            cairo_fill(cr);
-        }
-        cairo_destroy(cr);
-        bool ok = WritePng(dir / (m_stem + ".png"), sheet);
-        cairo_surface_destroy(sheet);
-
-        // One Imageset element per set name, in order of first appearance; Image elements first,
-        // Color elements last (the loader's walks run over all later siblings).
-        std::vector<std::string> sets;
-        auto note = [&](const std::string& set) {
-            if (std::find(sets.begin(), sets.end(), set) == sets.end()) sets.push_back(set);
-        };
-        for (const auto& p : m_pictures) note(p.set);
-        for (const auto& a : m_aliases) note(a.set);
-        for (const auto& c : m_colours) note(c.set);
-
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        xml += "<!-- Written by tools/skingen; change the generator, not this file. -->\n";
-        for (const auto& set : sets) {
-            xml += "<Imageset Name=\"" + XmlEscape(set) + "\" Imagefile=\"" + m_stem + ".png\" RelativePath=\"1\">\n";
-            auto image = [&](const std::string& name, const Picture& p) {
-                xml += "  <Image Name=\"" + XmlEscape(name) + "\" XPos=\"" + std::to_string(p.x) + "\" YPos=\"" +
-                       std::to_string(p.y) + "\" Width=\"" + std::to_string(cairo_image_surface_get_width(p.surface)) +
-                       "\" Height=\"" + std::to_string(cairo_image_surface_get_height(p.surface)) + "\"/>\n";
-            };
-            for (const auto& p : m_pictures)
-                if (p.set == set) image(p.name, p);
-            for (const auto& a : m_aliases)
-                if (a.set == set) image(a.name, m_pictures[a.index]);
-            for (const auto& c : m_colours) {
-                if (c.set != set) continue;
-                char rgb[8];
-                std::snprintf(rgb, sizeof rgb, "%06X", c.rgb & 0xFFFFFF);
-                xml += "  <Color Name=\"" + XmlEscape(c.name) + "\" RGB=\"" + rgb + "\"/>\n";
-            }
-            xml += "</Imageset>\n";
-        }
-        std::ofstream file(dir / (m_stem + ".xml"), std::ios::binary);
-        file << xml;
-        return ok && static_cast<bool>(file);
-    }
-
-    std::string XmlName() const { return m_stem + ".xml"; }
-
-private:
-    struct AliasEntry {
-        std::size_t index;
-        std::string set, name;
-    };
-    struct ColourEntry {
-        std::string set, name;
-        std::uint32_t rgb;
-    };
-    std::string m_stem;
-    int m_width;
-    std::vector<Picture> m_pictures;
-    std::vector<AliasEntry> m_aliases;
-    std::vector<ColourEntry> m_colours;
-};
-
 // Splits "set.name" at its first full stop.
 std::pair<std::string, std::string> Split(const std::string& full) {
     std::size_t dot = full.find('.');
     return { full.substr(0, dot), full.substr(dot + 1) };
 }
 
-void AddPicture(Sheet& sheet, const std::string& full, int w, int h, const std::function<void(cairo_t*)>& draw) {
-    auto [set, name] = Split(full);
-    sheet.Add(set, name, w, h, draw);
-}
-
 // A button in its four states.
-void AddButton(Sheet& sheet, const std::string& base, int w, int h, const std::function<void(cairo_t*, State)>& draw) {
+void AddButton(SkinSheetWriter& sheet, const std::string& base, int w, int h,
+               const std::function<void(cairo_t*, State)>& draw) {
     for (State s : { Normal, Hot, Pushed, Disabled }) {
-        AddPicture(sheet, base + STATE_SUFFIX[s], w, h, [&](cairo_t* cr) { draw(cr, s); });
+        sheet.Add(base + STATE_SUFFIX[s], w, h, [&](cairo_t* cr) { draw(cr, s); });
     }
 }
 
@@ -1031,15 +829,15 @@ bool WriteIcons(const fs::path& dir) {
 // The skin.
 
 bool Generate(const fs::path& dir) {
-    Sheet frames("frames", 1024);
-    AddPicture(frames, skin::BNFRAME_BG, 600, 200, DrawLauncherBackground);
-    AddPicture(frames, skin::MAINFRAME_BKG, 600, 200, DrawMainFrame);
-    AddPicture(frames, skin::FRAME_TOP_BKG, 600, 71, DrawTopBar);
-    AddPicture(frames, skin::LOGIN_BG_BKG, 371, 520, DrawLoginShell);
-    AddPicture(frames, skin::LOGIN_BG_TOPBKG, 364, 471, DrawLoginPanel);
-    AddPicture(frames, skin::CHATPANEL_CTRLFRAME, 12, 12, DrawControlFrame);
+    SkinSheetWriter frames("frames", 1024);
+    frames.Add(skin::BNFRAME_BG, 600, 200, DrawLauncherBackground);
+    frames.Add(skin::MAINFRAME_BKG, 600, 200, DrawMainFrame);
+    frames.Add(skin::FRAME_TOP_BKG, 600, 71, DrawTopBar);
+    frames.Add(skin::LOGIN_BG_BKG, 371, 520, DrawLoginShell);
+    frames.Add(skin::LOGIN_BG_TOPBKG, 364, 471, DrawLoginPanel);
+    frames.Add(skin::CHATPANEL_CTRLFRAME, 12, 12, DrawControlFrame);
 
-    Sheet buttons("buttons", 512);
+    SkinSheetWriter buttons("buttons", 512);
     struct WindowButton {
         const char* name;
         int width;
@@ -1112,24 +910,24 @@ bool Generate(const fs::path& dir) {
               [](cairo_t* cr, State s) { DrawDialogButton(cr, s, "取消", false); });
     AddButton(buttons, skin::KX_SHADOW_BTNCLOSE, 110, 36, DrawHintButton);
 
-    Sheet dialogs("dialogs", 1024);
-    AddPicture(dialogs, skin::TIPS_BKG, 322, 209, DrawTipsBackground);
-    AddPicture(dialogs, skin::TIPS_MSG_EXIT, 190, 45,
-               [](cairo_t* cr) { DrawQuestion(cr, "确定要退出游戏吗？", "退出后将关闭游戏窗口"); });
-    AddPicture(dialogs, skin::TIPS_MSG_SWITCH, 190, 45,
-               [](cairo_t* cr) { DrawQuestion(cr, "确定要切换账号吗？", "切换后需要重新登录"); });
-    AddPicture(dialogs, skin::KX_SHADOW_TXT2, 211, 149, DrawHintStep1);
-    AddPicture(dialogs, skin::KX_SHADOW_TXT, 208, 122, DrawHintStep2);
-    AddPicture(dialogs, skin::KX_SHADOW_ARROW, 84, 187, DrawHintArrow);
-    AddPicture(dialogs, skin::KX_SHADOW_BKG, 8, 8, DrawOverlayGround);
+    SkinSheetWriter dialogs("dialogs", 1024);
+    dialogs.Add(skin::TIPS_BKG, 322, 209, DrawTipsBackground);
+    dialogs.Add(skin::TIPS_MSG_EXIT, 190, 45,
+                [](cairo_t* cr) { DrawQuestion(cr, "确定要退出游戏吗？", "退出后将关闭游戏窗口"); });
+    dialogs.Add(skin::TIPS_MSG_SWITCH, 190, 45,
+                [](cairo_t* cr) { DrawQuestion(cr, "确定要切换账号吗？", "切换后需要重新登录"); });
+    dialogs.Add(skin::KX_SHADOW_TXT2, 211, 149, DrawHintStep1);
+    dialogs.Add(skin::KX_SHADOW_TXT, 208, 122, DrawHintStep2);
+    dialogs.Add(skin::KX_SHADOW_ARROW, 84, 187, DrawHintArrow);
+    dialogs.Add(skin::KX_SHADOW_BKG, 8, 8, DrawOverlayGround);
 
-    Sheet progress("progress", 1024);
-    AddPicture(progress, skin::PROGRESS_BKG, 515, 110, DrawProgressCard);
-    AddPicture(progress, skin::PROGRESS_BAR_BG_LEFT, 20, 31, [](cairo_t* cr) { DrawTrough(cr, 0, 20); });
-    AddPicture(progress, skin::PROGRESS_BAR_BG_MID, 8, 31, [](cairo_t* cr) { DrawTrough(cr, 1, 8); });
-    AddPicture(progress, skin::PROGRESS_BAR_BG_RIGHT, 20, 31, [](cairo_t* cr) { DrawTrough(cr, 2, 20); });
-    AddPicture(progress, skin::PROGRESS_BAR, 16, 17, DrawBar);
-    AddPicture(progress, skin::PROGRESS_SPLIT, 2, 17, DrawSplit);
+    SkinSheetWriter progress("progress", 1024);
+    progress.Add(skin::PROGRESS_BKG, 515, 110, DrawProgressCard);
+    progress.Add(skin::PROGRESS_BAR_BG_LEFT, 20, 31, [](cairo_t* cr) { DrawTrough(cr, 0, 20); });
+    progress.Add(skin::PROGRESS_BAR_BG_MID, 8, 31, [](cairo_t* cr) { DrawTrough(cr, 1, 8); });
+    progress.Add(skin::PROGRESS_BAR_BG_RIGHT, 20, 31, [](cairo_t* cr) { DrawTrough(cr, 2, 20); });
+    progress.Add(skin::PROGRESS_BAR, 16, 17, DrawBar);
+    progress.Add(skin::PROGRESS_SPLIT, 2, 17, DrawSplit);
     struct Step {
         int number;
         const char* label;
@@ -1141,15 +939,15 @@ bool Generate(const fs::path& dir) {
          { Step { 1, "检查更新", skin::PROGRESS_STATUS_1, nullptr, skin::PROGRESS_STATUS_1_2 },
            Step { 2, "更新资源", skin::PROGRESS_STATUS_2, skin::PROGRESS_STATUS_2_1, skin::PROGRESS_STATUS_2_2 },
            Step { 3, "进入游戏", skin::PROGRESS_STATUS_3, skin::PROGRESS_STATUS_3_1, skin::PROGRESS_STATUS_3_2 } }) {
-        AddPicture(progress, s.pending, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 0); });
-        if (s.active) AddPicture(progress, s.active, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 1); });
-        AddPicture(progress, s.done, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 2); });
+        progress.Add(s.pending, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 0); });
+        if (s.active) progress.Add(s.active, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 1); });
+        progress.Add(s.done, 100, 28, [&](cairo_t* cr) { DrawStep(cr, s.number, s.label, 2); });
     }
 
-    Sheet menu("menu", 256);
-    AddPicture(menu, skin::MENU_BKG, 60, 40, DrawMenuGround);
-    AddPicture(menu, skin::MENU_ICON, 16, 16, [](cairo_t* cr) { GlyphSwap(cr, 0, 0, 16, GOLD); });
-    AddPicture(menu, skin::PUSHMSG_ICON, 18, 16, [](cairo_t* cr) { GlyphMegaphone(cr, 1, 0, 16, GOLD_HOT); });
+    SkinSheetWriter menu("menu", 256);
+    menu.Add(skin::MENU_BKG, 60, 40, DrawMenuGround);
+    menu.Add(skin::MENU_ICON, 16, 16, [](cairo_t* cr) { GlyphSwap(cr, 0, 0, 16, GOLD); });
+    menu.Add(skin::PUSHMSG_ICON, 18, 16, [](cairo_t* cr) { GlyphMegaphone(cr, 1, 0, 16, GOLD_HOT); });
     // The theme's colours, for tools and anyone reading the skin.
     menu.AddColour("theme", "text", 0x969696);
     menu.AddColour("theme", "hottext", 0xF6C278);
@@ -1157,22 +955,8 @@ bool Generate(const fs::path& dir) {
     menu.AddColour("theme", "felt", 0x10261D);
     menu.AddColour("theme", "chrome", 0x2D2E31);
 
-    std::error_code error;
-    fs::create_directories(dir, error);
-    bool ok = true;
-    std::vector<Sheet*> sheets { &frames, &buttons, &dialogs, &progress, &menu };
-    std::string schema = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    schema += "<!-- Written by tools/skingen; change the generator, not this file. -->\n";
-    schema += "<GTSchema Name=\"default\" RelativePath=\"1\">\n";
-    for (Sheet* sheet : sheets) {
-        ok &= sheet->Write(dir);
-        schema += "  <Imageset Filename=\"" + sheet->XmlName() + "\"/>\n";
-    }
-    schema += "</GTSchema>\n";
-    ok &= WriteIcons(dir);
-    std::ofstream file(dir / "index.schema", std::ios::binary);
-    file << schema;
-    return ok && static_cast<bool>(file);
+    bool ok = SkinSheetWriter::WriteSkin(dir, "default", { &frames, &buttons, &dialogs, &progress, &menu });
+    return WriteIcons(dir) && ok;
 }
 
 }  // namespace

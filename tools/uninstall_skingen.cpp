@@ -453,9 +453,7 @@ bool WriteIfChanged(const fs::path& path, const std::string& text) {
         if (old == text) return true;
     }
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    return static_cast<bool>(file.flush());
+    return WriteBytes(path, text);
 }
 
 int Usage() {
@@ -507,8 +505,11 @@ int main(int argc, char** argv) {
         referenced.erase(picture.number);
         if (!pngDir.empty()) {
             fs::create_directories(pngDir);
-            std::ofstream file(pngDir / (std::to_string(picture.number) + ".png"), std::ios::binary | std::ios::trunc);
-            file << picture.bytes;
+            const fs::path file = pngDir / (std::to_string(picture.number) + ".png");
+            if (!WriteBytes(file, picture.bytes)) {
+                std::fprintf(stderr, "uninstall_skingen: cannot write %s\n", file.string().c_str());
+                return 1;
+            }
         }
     }
     if (!referenced.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Config.h"
+#include "base/DirectoryWalk.h"
 #include "base/FileUtils.h"
 #include "base/IniText.h"
 #include "platform/NativePath.h"
@@ -75,32 +76,13 @@ double EntrySize(const fs::directory_entry& entry) {
     return 0.0;
 }
 
-// The entries of `directory` that a walk visits, in name order; names beginning with "." are
-// never touched, so a folder holding one stays.
-std::vector<fs::directory_entry> VisibleEntries(const fs::path& directory, bool& complete) {
-    std::vector<fs::directory_entry> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (!name.empty() && name[0] != '.') entries.push_back(*it);
-    }
-    complete = !error;
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
-    return entries;
-}
-
-bool IsWalkedFolder(const fs::directory_entry& entry) {
-    std::error_code error;
-    return entry.symlink_status(error).type() == fs::file_type::directory;
-}
-
 double TreeSize(const fs::path& directory, const std::atomic<bool>& stop) {
-    bool complete = false;
+    std::vector<fs::directory_entry> entries;
+    ListWalkEntries(directory, entries);
     double total = 0.0;
-    for (const auto& entry : VisibleEntries(directory, complete)) {
+    for (const auto& entry : entries) {
         if (stop.load()) break;
-        total += IsWalkedFolder(entry) ? TreeSize(entry.path(), stop) : EntrySize(entry);
+        total += IsWalkedDirectory(entry) ? TreeSize(entry.path(), stop) : EntrySize(entry);
     }
     return total;
 }
@@ -139,13 +121,12 @@ private:
 // there). Links are deleted as links, never followed. False when `directory` is no directory.
 bool DeleteTree(const fs::path& directory, ProgressReporter* progress, const std::atomic<bool>& stop) {
     if (!IsRealDirectory(directory)) return false;
-    bool complete = false;
-    std::vector<fs::directory_entry> entries = VisibleEntries(directory, complete);
-    bool succeeded = complete;
+    std::vector<fs::directory_entry> entries;
+    bool succeeded = ListWalkEntries(directory, entries);
     for (const auto& entry : entries) {
         if (stop.load()) return false;
         std::error_code error;
-        if (IsWalkedFolder(entry)) {
+        if (IsWalkedDirectory(entry)) {
             if (!DeleteTree(entry.path(), progress, stop)) {
                 succeeded = false;
                 continue;
@@ -159,8 +140,8 @@ bool DeleteTree(const fs::path& directory, ProgressReporter* progress, const std
     return succeeded;
 }
 
-// Removes a folder whose contents are gone. The original cleared the folder's attributes first;
-// here that is giving the owner full access to it, which its removal needs on some file systems.
+// Removes a folder whose contents are gone, giving its owner full access to it first, which its
+// removal needs on some file systems.
 void RemoveEmptiedFolder(const fs::path& folder) {
     std::error_code error;
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
@@ -224,8 +205,8 @@ void RemoveWebShortcuts(const RemovalJobShared& job) {
 void RemoveStartMenuFolder(const RemovalJobShared& job) {
     fs::path folder = job.programs / PRODUCT_NAME;
     if (!IsRealDirectory(folder)) return;
-    // The original left the emptied folder behind after a complete delete; an empty menu folder
-    // is still an entry of the product, so it goes either way.
+    // An emptied menu folder still shows as the product's entry in the menus, so it goes after
+    // every walk of it, complete or not.
     DeleteTree(folder, nullptr, job.stop);
     RemoveEmptiedFolder(folder);
 }
@@ -263,7 +244,7 @@ void Run(const std::shared_ptr<RemovalJobShared>& shared) {
     if (job.stop.load()) return;
     if (!job.installDirectory.empty()) RemoveWebShortcuts(job);
     if (job.stop.load()) return;
-    // Unpinning from the taskbar has no counterpart on this desktop.
+    // Installations pin nothing to the desktop's panel, so there is nothing to unpin.
     RemoveStartMenuFolder(job);
     if (job.stop.load()) return;
     RemoveEntryFile(job.desktop / DESKTOP_ENTRY);

@@ -55,8 +55,8 @@ void ApplyLook(GtkWidget* scroller, GtkWidget* view, const TextFieldLook& look) 
     const std::string color = CssColor(look.textColor | 0xFF000000u);
     char size[32];
     std::snprintf(size, sizeof size, "%.1fpx", look.fontPixels);
-    // No ground of its own: the window's picture shows through, as under the original
-    // transparent rich edit.
+    // No ground of its own: the window's picture shows through, since layouts draw a field's
+    // frame and ground in the window's background.
     const std::string css =
         "scrolledwindow, scrolledwindow undershoot, scrolledwindow overshoot, textview, "
         "textview text { background: none; background-color: transparent; border: none; "

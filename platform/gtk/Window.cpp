@@ -1,6 +1,5 @@
 #include "platform/Window.h"
 
-#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -10,11 +9,13 @@
 #include <map>
 #include <set>
 
+#include "platform/LayeredPixels.h"
 #include "platform/MessageLoop.h"
 #include "platform/gtk/GtkWindowSurface.h"
+#include "platform/gtk/InputMapping.h"
 
 // A container that asks for no room: the window's size is whatever the client sets, and child
-// controls get exactly the size they are given, as child windows did on the original platform.
+// controls get exactly the size they are given: the client lays them out itself.
 typedef struct {
     GtkFixed parent;
 } TlvWindowFixed;
@@ -51,27 +52,6 @@ private:
 
 namespace {
 
-std::uint32_t MapState(guint state) {
-    std::uint32_t out = 0;
-    if (state & GDK_SHIFT_MASK) out |= InputState::Shift;
-    if (state & GDK_CONTROL_MASK) out |= InputState::Control;
-    if (state & GDK_MOD1_MASK) out |= InputState::Alt;
-    if (state & GDK_BUTTON1_MASK) out |= InputState::LeftButton;
-    if (state & GDK_BUTTON2_MASK) out |= InputState::MiddleButton;
-    if (state & GDK_BUTTON3_MASK) out |= InputState::RightButton;
-    return out;
-}
-
-// The client's button for GDK's button number; false for buttons beyond the third.
-bool MapButton(guint button, MouseButton& out) {
-    switch (button) {
-        case 1: out = MouseButton::Left; return true;
-        case 2: out = MouseButton::Middle; return true;
-        case 3: out = MouseButton::Right; return true;
-        default: return false;
-    }
-}
-
 // The pointer's position (whole pixels, in the window and on the screen) and the modifier state
 // of a button or motion event.
 template <typename PointerEvent>
@@ -80,77 +60,7 @@ void SetPointer(MouseInput& input, const PointerEvent& event) {
     input.y = static_cast<int>(std::floor(event.y));
     input.screenX = static_cast<int>(std::floor(event.x_root));
     input.screenY = static_cast<int>(std::floor(event.y_root));
-    input.state = MapState(event.state);
-}
-
-// The original virtual-key code of a key; 0 for keys the client never asks about.
-std::uint32_t VirtualKey(guint keyval) {
-    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
-    if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
-    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
-    if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) return 0x60 + (keyval - GDK_KEY_KP_0);
-    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return 0x70 + (keyval - GDK_KEY_F1);
-    switch (keyval) {
-        case GDK_KEY_BackSpace: return 0x08;
-        case GDK_KEY_Tab:
-        case GDK_KEY_ISO_Left_Tab: return 0x09;
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter: return 0x0D;
-        case GDK_KEY_Shift_L:
-        case GDK_KEY_Shift_R: return 0x10;
-        case GDK_KEY_Control_L:
-        case GDK_KEY_Control_R: return 0x11;
-        case GDK_KEY_Alt_L:
-        case GDK_KEY_Alt_R: return 0x12;
-        case GDK_KEY_Pause: return 0x13;
-        case GDK_KEY_Caps_Lock: return 0x14;
-        case GDK_KEY_Escape: return 0x1B;
-        case GDK_KEY_space:
-        case GDK_KEY_KP_Space: return 0x20;
-        case GDK_KEY_Page_Up:
-        case GDK_KEY_KP_Page_Up: return 0x21;
-        case GDK_KEY_Page_Down:
-        case GDK_KEY_KP_Page_Down: return 0x22;
-        case GDK_KEY_End:
-        case GDK_KEY_KP_End: return 0x23;
-        case GDK_KEY_Home:
-        case GDK_KEY_KP_Home: return 0x24;
-        case GDK_KEY_Left:
-        case GDK_KEY_KP_Left: return 0x25;
-        case GDK_KEY_Up:
-        case GDK_KEY_KP_Up: return 0x26;
-        case GDK_KEY_Right:
-        case GDK_KEY_KP_Right: return 0x27;
-        case GDK_KEY_Down:
-        case GDK_KEY_KP_Down: return 0x28;
-        case GDK_KEY_Insert:
-        case GDK_KEY_KP_Insert: return 0x2D;
-        case GDK_KEY_Delete:
-        case GDK_KEY_KP_Delete: return 0x2E;
-        case GDK_KEY_Menu: return 0x5D;
-        case GDK_KEY_KP_Multiply: return 0x6A;
-        case GDK_KEY_KP_Add: return 0x6B;
-        case GDK_KEY_KP_Subtract: return 0x6D;
-        case GDK_KEY_KP_Decimal: return 0x6E;
-        case GDK_KEY_KP_Divide: return 0x6F;
-        default: return 0;
-    }
-}
-
-const char* CursorName(CursorKind cursor) {
-    switch (cursor) {
-        case CursorKind::Hand: return "pointer";
-        case CursorKind::IBeam: return "text";
-        case CursorKind::Wait: return "wait";
-        case CursorKind::SizeAll: return "move";
-        case CursorKind::SizeWE: return "ew-resize";
-        case CursorKind::SizeNS: return "ns-resize";
-        case CursorKind::SizeNWSE: return "nwse-resize";
-        case CursorKind::SizeNESW: return "nesw-resize";
-        case CursorKind::None:
-        case CursorKind::Arrow:
-        default: return "default";
-    }
+    input.state = InputStateOf(event.state);
 }
 
 bool ResizeEdge(int zone, GdkWindowEdge& edge) {
@@ -164,20 +74,6 @@ bool ResizeEdge(int zone, GdkWindowEdge& edge) {
         case HTBOTTOMLEFT: edge = GDK_WINDOW_EDGE_SOUTH_WEST; return true;
         case HTBOTTOMRIGHT: edge = GDK_WINDOW_EDGE_SOUTH_EAST; return true;
         default: return false;
-    }
-}
-
-CursorKind ZoneCursor(int zone) {
-    switch (zone) {
-        case HTLEFT:
-        case HTRIGHT: return CursorKind::SizeWE;
-        case HTTOP:
-        case HTBOTTOM: return CursorKind::SizeNS;
-        case HTTOPLEFT:
-        case HTBOTTOMRIGHT: return CursorKind::SizeNWSE;
-        case HTTOPRIGHT:
-        case HTBOTTOMLEFT: return CursorKind::SizeNESW;
-        default: return CursorKind::Arrow;
     }
 }
 
@@ -387,7 +283,8 @@ bool Window::Create(WindowClient& client, const WindowCreateParams& params, std:
         return false;
     }
     {
-        // As on the original platform, the new window hears its size and place after creation.
+        // The new window hears its size and place right after creation, so its client lays
+        // itself out before it is first shown.
         CallScope scope(impl);
         impl->SizeChanged(impl->rect.Width(), impl->rect.Height());
         if (impl->alive) impl->Moved(impl->rect.left, impl->rect.top);
@@ -551,7 +448,8 @@ void Window::SetLayeredAttributes(std::uint32_t colorKey, std::uint8_t alpha, st
     m_impl->colorKey = colorKey;
     m_impl->alpha = alpha;
     m_impl->layeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
-    // Attributes and pushed pictures exclude each other, as they did.
+    // Attributes and pushed pictures exclude each other: with attributes the window shows what
+    // its client paints.
     if (m_impl->surface) m_impl->surface->DropLayeredPicture();
     m_impl->ApplyShape();
     if (m_impl->alive) gtk_widget_queue_draw(m_impl->widget);
@@ -577,7 +475,7 @@ void Window::Impl::ApplyCursor() {
     auto key = std::make_pair(display, cursor);
     auto found = cursors.find(key);
     if (found == cursors.end()) {
-        GdkCursor* made = gdk_cursor_new_from_name(display, CursorName(cursor));
+        GdkCursor* made = gdk_cursor_new_from_name(display, CursorNameOf(cursor));
         if (!made) made = gdk_cursor_new_for_display(display, GDK_LEFT_PTR);
         found = cursors.emplace(key, made).first;
     }
@@ -841,29 +739,9 @@ gboolean Window::Impl::OnDraw(GtkWidget*, cairo_t* cr, Impl* self) {
     if (!self->alive) return FALSE;
 
     cairo_surface_flush(self->layerBuffer);
-    unsigned char* data = cairo_image_surface_get_data(self->layerBuffer);
-    int stride = cairo_image_surface_get_stride(self->layerBuffer);
-    // The key is written 0x00BBGGRR; pixels are 0xAARRGGBB.
-    std::uint32_t key = ((self->colorKey & 0xFF) << 16) | (self->colorKey & 0xFF00) | ((self->colorKey >> 16) & 0xFF);
-    bool useKey = (self->layeredFlags & LWA_COLORKEY) != 0;
-    std::uint32_t a = (self->layeredFlags & LWA_ALPHA) ? self->alpha : 255;
-    int x0 = std::max(0, area.left), x1 = std::min(width, area.right);
-    int y0 = std::max(0, area.top), y1 = std::min(height, area.bottom);
-    for (int y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-        for (int x = x0; x < x1; ++x) {
-            std::uint32_t p = row[x];
-            if (useKey && (p & 0x00FFFFFFu) == key) {
-                row[x] = 0;
-            } else if (a != 255) {
-                std::uint32_t pa = ((p >> 24) * a + 127) / 255;
-                std::uint32_t pr = (((p >> 16) & 0xFF) * a + 127) / 255;
-                std::uint32_t pg = (((p >> 8) & 0xFF) * a + 127) / 255;
-                std::uint32_t pb = ((p & 0xFF) * a + 127) / 255;
-                row[x] = (pa << 24) | (pr << 16) | (pg << 8) | pb;
-            }
-        }
-    }
+    ApplyLayeredAttributes(cairo_image_surface_get_data(self->layerBuffer), width, height,
+                           cairo_image_surface_get_stride(self->layerBuffer), area,
+                           LayeredAttributes { self->colorKey, self->alpha, self->layeredFlags });
     cairo_surface_mark_dirty(self->layerBuffer);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -876,12 +754,12 @@ gboolean Window::Impl::OnDraw(GtkWidget*, cairo_t* cr, Impl* self) {
 // ---- mouse and keyboard ----
 
 gboolean Window::Impl::OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* self) {
-    // Child controls keep their own clicks, as child windows did.
+    // Child controls (web views, text fields) keep their own clicks; the window hears nothing.
     if (!self->alive || event->window != self->OwnGdkWindow()) return FALSE;
     // GDK's own double and triple presses repeat presses already seen: the pair is made below.
     if (event->type != GDK_BUTTON_PRESS) return TRUE;
     MouseInput input;
-    if (!MapButton(event->button, input.button)) return FALSE;
+    if (!MouseButtonOf(event->button, input.button)) return FALSE;
     CallScope scope(self);
     SetPointer(input, *event);
 
@@ -931,7 +809,7 @@ gboolean Window::Impl::OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* se
 gboolean Window::Impl::OnButtonRelease(GtkWidget*, GdkEventButton* event, Impl* self) {
     if (!self->alive || event->window != self->OwnGdkWindow()) return FALSE;
     MouseInput input;
-    if (!MapButton(event->button, input.button)) return FALSE;
+    if (!MouseButtonOf(event->button, input.button)) return FALSE;
     CallScope scope(self);
     SetPointer(input, *event);
     if (!self->client) return TRUE;
@@ -993,7 +871,7 @@ gboolean Window::Impl::OnScroll(GtkWidget*, GdkEventScroll* event, Impl* self) {
     if (delta == 0) return TRUE;
     CallScope scope(self);
     self->client->OnMouseWheel(static_cast<int>(event->x_root), static_cast<int>(event->y_root), delta,
-                               MapState(event->state));
+                               InputStateOf(event->state));
     return TRUE;
 }
 
@@ -1004,8 +882,8 @@ gboolean Window::Impl::OnKey(GtkWidget*, GdkEventKey* event, Impl* self) {
     if (focus && focus != self->widget) return FALSE;
     CallScope scope(self);
     KeyInput input;
-    input.keyCode = VirtualKey(event->keyval);
-    input.state = MapState(event->state);
+    input.keyCode = KeyCodeOf(event->keyval);
+    input.state = InputStateOf(event->state);
     guint16 code = event->hardware_keycode;
     std::uint32_t scan = code >= 8 ? code - 8u : 0u;
     if (event->type == GDK_KEY_PRESS) {

@@ -18,8 +18,7 @@ std::string ExecutablePath() {
         std::lock_guard lock(overrideMutex);
         if (!overridePath.empty()) return overridePath;
     }
-    // Unlike the 260-character module name of the original platform, the path is never cut: a
-    // shortened path would name another directory.
+    // The path is never cut, however long: a shortened path would name another directory.
     std::string buffer(PATH_MAX, '\0');
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length <= 0) return {};

@@ -633,7 +633,7 @@ TEST(PainterTextTest, ColourAndShadow) {
     EXPECT_EQ(brightest, 255);
 }
 
-TEST(PainterTextTest, FacesMapToInstalledFontsWithTheirOriginalProportions) {
+TEST(PainterTextTest, FacesMapToInstalledFontsWithTheirOwnProportions) {
     // Chinese renders with a real CJK font: each ideograph advances one em (20 / 1.32 ≈ 15 px).
     const GTSize two = GTPainter::MeasureText(YaHei(), "中文");
     EXPECT_NEAR(two.width, 30, 1);

@@ -19,6 +19,7 @@
 #include "platform/WindowSurface.h"
 #include "tests/gt/PngWriter.h"
 #include "tests/gt/SurfacePixels.h"
+#include "tests/support/MouseInputBuilder.h"
 
 namespace gttest {
 
@@ -93,32 +94,16 @@ public:
     // Delivers the posted messages (the repaint requests among them).
     void Deliver() { platform::MessageQueue::Instance().Pump(); }
 
-    static platform::MouseInput Input(int x, int y, platform::MouseButton button, std::uint32_t state) {
-        platform::MouseInput input;
-        input.button = button;
-        input.x = x;
-        input.y = y;
-        input.screenX = x + 400;
-        input.screenY = y + 300;
-        input.state = state;
-        return input;
-    }
+    // Mouse messages as the desktop delivers them; the client area sits at (400, 300) on the
+    // screen.
     void Press(int x, int y, platform::MouseButton button = platform::MouseButton::Left, bool doubleClick = false) {
-        platform::MouseInput input = Input(x, y, button, m_held);
-        input.doubleClick = doubleClick;
-        m_held |= ButtonBit(button);
-        OnMouseDown(input);
+        mouse.Press(x, y, button, doubleClick);
     }
     void Release(int x, int y, platform::MouseButton button = platform::MouseButton::Left) {
-        platform::MouseInput input = Input(x, y, button, m_held);
-        m_held &= ~ButtonBit(button);
-        OnMouseUp(input);
+        mouse.Release(x, y, button);
     }
-    void Move(int x, int y) { OnMouseMove(Input(x, y, platform::MouseButton::Left, m_held)); }
-    void Click(int x, int y) {
-        Press(x, y);
-        Release(x, y);
-    }
+    void Move(int x, int y) { mouse.Move(x, y); }
+    void Click(int x, int y) { mouse.Click(x, y); }
     void Key(bool down, std::uint32_t code) {
         platform::KeyInput input;
         input.keyCode = code;
@@ -136,17 +121,7 @@ public:
     }
 
     std::vector<GTRect> redraws;
-
-private:
-    static std::uint32_t ButtonBit(platform::MouseButton button) {
-        switch (button) {
-            case platform::MouseButton::Left: return platform::InputState::LeftButton;
-            case platform::MouseButton::Middle: return platform::InputState::MiddleButton;
-            case platform::MouseButton::Right: return platform::InputState::RightButton;
-        }
-        return 0;
-    }
-    std::uint32_t m_held { 0 };
+    test::MouseInputBuilder mouse { *this, 400, 300 };
 };
 
 // A widget that records the events reaching it and paints itself in one colour.

@@ -16,6 +16,7 @@
 #include "platform/SyntheticInput.h"
 #include "platform/TextField.h"
 #include "tests/gt/WidgetTestSupport.h"
+#include "tests/support/MouseInputBuilder.h"
 #include "uninstall/ui/UIAnimation.h"
 #include "uninstall/ui/UIControls.h"
 #include "uninstall/ui/UIResources.h"
@@ -123,26 +124,16 @@ public:
     };
     std::vector<Heard> heard;
 
-    static platform::MouseInput At(int x, int y, std::uint32_t state = 0) {
-        platform::MouseInput input;
-        input.x = x;
-        input.y = y;
-        input.screenX = x + 100;
-        input.screenY = y + 100;
-        input.state = state;
-        return input;
-    }
-    void Click(int x, int y) { Click(x, y, x, y); }
+    // The mouse comes to the point, presses and lets go there (or at the release point); the
+    // client area sits at (100, 100) on the screen.
+    void Click(int x, int y) { mouse.MoveAndClick(x, y, x, y); }
+    void Click(int x, int y, int releaseX, int releaseY) { mouse.MoveAndClick(x, y, releaseX, releaseY); }
     // A whole paint pass into `surface`.
     void PaintInto(gttest::ImageWindowSurface& surface) {
         OnPaint(surface, platform::WindowRect { 0, 0, surface.Width(), surface.Height() });
     }
-    void Click(int x, int y, int releaseX, int releaseY) {
-        OnMouseMove(At(x, y));
-        OnMouseDown(At(x, y));
-        OnMouseMove(At(releaseX, releaseY, platform::InputState::LeftButton));
-        OnMouseUp(At(releaseX, releaseY, platform::InputState::LeftButton));
-    }
+
+    test::MouseInputBuilder mouse { *this, 100, 100 };
 
 protected:
     void Notify(UINotify& notify) override {
@@ -332,11 +323,11 @@ TEST_F(UILayerTest, ButtonsCheckBoxesAndProgressDrawTheLookOfTheirState) {
     EXPECT_EQ(pixels[1], solid(BOX_OFF));
     EXPECT_EQ(pixels[2], solid(GROUND));  // the bar at 0 shows the ground
 
-    m_window.OnMouseMove(RecordingWindow::At(200, 30));
+    m_window.mouse.Move(200, 30);
     EXPECT_EQ(paint()[0], solid(HOT));
-    m_window.OnMouseDown(RecordingWindow::At(200, 30));
+    m_window.mouse.Press(200, 30);
     EXPECT_EQ(paint()[0], solid(PUSHED));
-    m_window.OnMouseUp(RecordingWindow::At(200, 30, platform::InputState::LeftButton));
+    m_window.mouse.Release(200, 30);
     button->SetEnabled(false);
     box->Selected(true);
     bar->SetValue(50);
