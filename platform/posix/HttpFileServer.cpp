@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -113,8 +114,9 @@ struct Connection {
     h2o_socket_t* socket;
 };
 
-// Serves the cache's files. Requests with a Range or a condition go on to the library's file
-// handler (registered after this one) once this one has found the file inside the cache.
+// Serves the cache's files. Every answer, ranges and conditional ones included, comes from the
+// one descriptor that the request opened beneath the cache: a name looked up a second time could
+// meanwhile be a link to a file outside.
 struct CacheHandler {
     h2o_handler_t super;
     HttpFileServer::State* state;
@@ -129,6 +131,17 @@ struct FileSender {
     char* buffer;
     std::size_t bufferSize;
 };
+
+// The validators of one opened file, as every reply about it carries them.
+struct Validators {
+    char tag[H2O_FILECACHE_ETAG_MAXLEN + 1];
+    std::size_t tagLength;
+    struct tm modified;
+    char lastModified[H2O_TIMESTR_RFC1123_LEN + 1];
+};
+
+// The bytes a Range header asks for.
+enum class RangeAnswer { WHOLE, PART, UNSATISFIABLE };
 
 }  // namespace
 
@@ -216,37 +229,159 @@ void OnProceed(h2o_generator_t* generator, h2o_req_t* request) {
 
 void OnStop(h2o_generator_t* generator, h2o_req_t*) { CloseFile(reinterpret_cast<FileSender*>(generator)); }
 
-bool HasHeader(h2o_req_t* request, const h2o_token_t* token) {
-    return h2o_find_header(&request->headers, token, -1) != -1;
+// The value of the request's first header of this name, or nothing.
+std::optional<std::string_view> FindHeader(h2o_req_t* request, const h2o_token_t* token) {
+    ssize_t at = h2o_find_header(&request->headers, token, -1);
+    if (at == -1) return std::nullopt;
+    const h2o_iovec_t& value = request->headers.entries[at].value;
+    return std::string_view(value.base, value.len);
 }
 
 void AddHeader(h2o_req_t* request, const h2o_token_t* token, const char* value, std::size_t length) {
     h2o_add_header(&request->pool, &request->res.headers, token, nullptr, value, length);
 }
 
-// 200 with the whole file, as the library's file handler would answer; takes over `fd`.
-void SendWholeFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const struct stat& status, bool withBody) {
+std::string_view TrimSpaces(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The tag names the file's modification second and size: a file replaced in the cache gets a new
+// tag, and the same file keeps its tag across runs of the client.
+void ReadValidators(const struct stat& status, Validators* validators) {
+    int length = snprintf(validators->tag, sizeof validators->tag, "\"%08x-%zx\"",
+                          static_cast<unsigned>(status.st_mtime), static_cast<std::size_t>(status.st_size));
+    validators->tagLength = static_cast<std::size_t>(std::max(length, 0));
+    gmtime_r(&status.st_mtime, &validators->modified);
+    h2o_time2str_rfc1123(validators->lastModified, &validators->modified);
+}
+
+// Whether an If-None-Match list names this file: "*" names any file, and a weak tag compares by
+// its opaque part.
+bool NamesTheTag(std::string_view list, const Validators& validators) {
+    const std::string_view tag(validators.tag, validators.tagLength);
+    while (true) {
+        std::size_t comma = list.find(',');
+        std::string_view entry = TrimSpaces(list.substr(0, comma));
+        if (entry == "*") return true;
+        if (entry.substr(0, 2) == "W/") entry.remove_prefix(2);
+        if (entry == tag) return true;
+        if (comma == std::string_view::npos) return false;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// An HTTP date as seconds since 1970, or nothing when it is no date.
+std::optional<time_t> ParseHttpDate(std::string_view text) {
+    struct tm date {};
+    if (h2o_time_parse_rfc1123(text.data(), text.size(), &date) != 0) return std::nullopt;
+    return timegm(&date);
+}
+
+// A tag names the file; without one, a date no older than the file's modification second means
+// the client's copy is current. Only whole seconds count, as Last-Modified carries no more.
+bool IsUnchangedForClient(h2o_req_t* request, const Validators& validators, time_t modified) {
+    if (auto tags = FindHeader(request, H2O_TOKEN_IF_NONE_MATCH)) return NamesTheTag(*tags, validators);
+    if (auto since = FindHeader(request, H2O_TOKEN_IF_MODIFIED_SINCE)) {
+        auto date = ParseHttpDate(TrimSpaces(*since));
+        return date && *date >= modified;
+    }
+    return false;
+}
+
+// A range under If-Range is served only while the file is the one the client has part of: its
+// tag (strong comparison) or its exact modification date. Otherwise the whole file goes out, so
+// a client resuming a file that was replaced never joins pieces of two files.
+bool IfRangeHolds(h2o_req_t* request, const Validators& validators, time_t modified) {
+    auto value = FindHeader(request, H2O_TOKEN_IF_RANGE);
+    if (!value) return true;
+    std::string_view condition = TrimSpaces(*value);
+    if (!condition.empty() && (condition.front() == '"' || condition.substr(0, 2) == "W/"))
+        return condition == std::string_view(validators.tag, validators.tagLength);
+    auto date = ParseHttpDate(condition);
+    return date && *date == modified;
+}
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A decimal number; one too large for the counter reads as the largest, which is past any file.
+std::size_t ReadCount(std::string_view digits) {
+    std::size_t value = 0;
+    for (char c : digits) {
+        std::size_t digit = static_cast<std::size_t>(c - '0');
+        if (value > (SIZE_MAX - digit) / 10) return SIZE_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// Reads a Range header against a file of `size` bytes. One satisfiable range is sent as a part
+// (its first byte and length set); a list with none, or a malformed one, is unsatisfiable. Several
+// satisfiable ranges get the whole file: HTTP lets a server ignore a range request, the cache's
+// files are fetched whole or by one range, and a list of many ranges could ask for the same bytes
+// over and over. A unit other than bytes is ignored.
+RangeAnswer ReadRange(std::string_view value, std::size_t size, std::size_t* first, std::size_t* length) {
+    constexpr std::string_view UNIT = "bytes=";
+    if (value.size() < UNIT.size() || !h2o_lcstris(value.data(), UNIT.size(), UNIT.data(), UNIT.size()))
+        return RangeAnswer::WHOLE;
+    std::string_view list = value.substr(UNIT.size());
+    int satisfiable = 0;
+    bool any = false;
+    while (true) {
+        std::size_t comma = list.find(',');
+        std::string_view spec = TrimSpaces(list.substr(0, comma));
+        if (!spec.empty()) {
+            any = true;
+            std::size_t dash = spec.find('-');
+            if (dash == std::string_view::npos) return RangeAnswer::UNSATISFIABLE;
+            std::string_view from = spec.substr(0, dash);
+            std::string_view to = spec.substr(dash + 1);
+            if (!AllDigits(from) || !AllDigits(to) || (from.empty() && to.empty())) return RangeAnswer::UNSATISFIABLE;
+            if (from.empty()) {
+                // The last bytes of the file.
+                std::size_t count = std::min(ReadCount(to), size);
+                if (count > 0) {
+                    ++satisfiable;
+                    *first = size - count;
+                    *length = count;
+                }
+            } else {
+                std::size_t start = ReadCount(from);
+                std::size_t last = to.empty() ? SIZE_MAX : ReadCount(to);
+                if (last < start) return RangeAnswer::UNSATISFIABLE;
+                if (start < size) {
+                    ++satisfiable;
+                    *first = start;
+                    *length = std::min(last, size - 1) - start + 1;
+                }
+            }
+        }
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    if (!any || satisfiable == 0) return RangeAnswer::UNSATISFIABLE;
+    return satisfiable == 1 ? RangeAnswer::PART : RangeAnswer::WHOLE;
+}
+
+// Answers with `length` bytes of the file from `first` (headers only for HEAD) and the file's
+// type and validators; takes over `fd`.
+void SendFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const Validators& validators, bool part,
+              std::size_t first, std::size_t length, bool withBody) {
     h2o_iovec_t path = request->path_normalized;
     h2o_mimemap_type_t* type = h2o_mimemap_get_type_by_extension(s.types, h2o_get_filext(path.base, path.len));
-    request->res.status = 200;
-    request->res.reason = "OK";
-    request->res.content_length = static_cast<std::size_t>(status.st_size);
-    request->res.mime_attr = &type->data.attr;
+    request->res.status = part ? 206 : 200;
+    request->res.reason = part ? "Partial Content" : "OK";
+    request->res.content_length = length;
+    request->res.mime_attr = part ? &h2o_mime_attributes_as_is : &type->data.attr;
     AddHeader(request, H2O_TOKEN_CONTENT_TYPE, type->data.mimetype.base, type->data.mimetype.len);
+    AddHeader(request, H2O_TOKEN_LAST_MODIFIED, validators.lastModified, H2O_TIMESTR_RFC1123_LEN);
+    AddHeader(request, H2O_TOKEN_ETAG, validators.tag, validators.tagLength);
+    if (!part) AddHeader(request, H2O_TOKEN_ACCEPT_RANGES, H2O_STRLIT("bytes"));
 
-    struct tm modified;
-    gmtime_r(&status.st_mtime, &modified);
-    char* lastModified = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, H2O_TIMESTR_RFC1123_LEN + 1));
-    h2o_time2str_rfc1123(lastModified, &modified);
-    AddHeader(request, H2O_TOKEN_LAST_MODIFIED, lastModified, H2O_TIMESTR_RFC1123_LEN);
-    // The library's tag for the same file, so that a later conditional request matches.
-    char* tag = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, H2O_FILECACHE_ETAG_MAXLEN + 1));
-    int tagLength = snprintf(tag, H2O_FILECACHE_ETAG_MAXLEN + 1, "\"%08x-%zx\"", static_cast<unsigned>(status.st_mtime),
-                             static_cast<std::size_t>(status.st_size));
-    AddHeader(request, H2O_TOKEN_ETAG, tag, static_cast<std::size_t>(tagLength));
-    AddHeader(request, H2O_TOKEN_ACCEPT_RANGES, H2O_STRLIT("bytes"));
-
-    if (!withBody || status.st_size == 0) {
+    if (!withBody || length == 0) {
         close(fd);
         static h2o_generator_t nothing = { nullptr, nullptr };
         h2o_start_response(request, &nothing);
@@ -256,12 +391,54 @@ void SendWholeFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const s
     auto* sender = static_cast<FileSender*>(h2o_mem_alloc_pool(&request->pool, sizeof(FileSender)));
     sender->super = { OnProceed, OnStop };
     sender->fd = fd;
-    sender->offset = 0;
-    sender->left = static_cast<std::size_t>(status.st_size);
+    sender->offset = static_cast<off_t>(first);
+    sender->left = length;
     sender->bufferSize = std::min(sender->left, READ_PIECE);
     sender->buffer = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, sender->bufferSize));
     h2o_start_response(request, &sender->super);
     SendNextPiece(sender, request);
+}
+
+// Answers a GET or HEAD from the file opened as `fd` (taken over): 304 when the client's copy is
+// current, 206 or 416 for a range, 200 with the whole file otherwise.
+void AnswerFromFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const struct stat& status, bool get) {
+    auto* validators = static_cast<Validators*>(h2o_mem_alloc_pool(&request->pool, sizeof(Validators)));
+    ReadValidators(status, validators);
+    if (IsUnchangedForClient(request, *validators, status.st_mtime)) {
+        close(fd);
+        request->res.status = 304;
+        request->res.reason = "Not Modified";
+        AddHeader(request, H2O_TOKEN_ETAG, validators->tag, validators->tagLength);
+        h2o_send_inline(request, nullptr, 0);
+        return;
+    }
+
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    auto range = FindHeader(request, H2O_TOKEN_RANGE);
+    if (range && IfRangeHolds(request, *validators, status.st_mtime)) {
+        std::size_t first = 0;
+        std::size_t length = size;
+        switch (ReadRange(*range, size, &first, &length)) {
+            case RangeAnswer::UNSATISFIABLE: {
+                close(fd);
+                char* text = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, 32));
+                int textLength = snprintf(text, 32, "bytes */%zu", size);
+                AddHeader(request, H2O_TOKEN_CONTENT_RANGE, text, static_cast<std::size_t>(std::max(textLength, 0)));
+                h2o_send_error_416(request, "Request Range Not Satisfiable", "requested range not satisfiable",
+                                   H2O_SEND_ERROR_KEEP_HEADERS);
+                return;
+            }
+            case RangeAnswer::PART: {
+                char* text = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, 80));
+                int textLength = snprintf(text, 80, "bytes %zu-%zu/%zu", first, first + length - 1, size);
+                AddHeader(request, H2O_TOKEN_CONTENT_RANGE, text, static_cast<std::size_t>(std::max(textLength, 0)));
+                SendFile(s, request, fd, *validators, true, first, length, get);
+                return;
+            }
+            case RangeAnswer::WHOLE: break;
+        }
+    }
+    SendFile(s, request, fd, *validators, false, 0, size, get);
 }
 
 int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
@@ -291,12 +468,7 @@ int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
         h2o_send_error_405(request, "Method Not Allowed", "method not allowed", H2O_SEND_ERROR_KEEP_HEADERS);
         return 0;
     }
-    if (HasHeader(request, H2O_TOKEN_RANGE) || HasHeader(request, H2O_TOKEN_IF_NONE_MATCH) ||
-        HasHeader(request, H2O_TOKEN_IF_MODIFIED_SINCE)) {
-        close(fd);
-        return -1;
-    }
-    SendWholeFile(s, request, fd, status, get);
+    AnswerFromFile(s, request, fd, status, get);
     return 0;
 }
 
@@ -368,9 +540,6 @@ bool HttpFileServer::Serve(const std::string& documentRoot, const ContentTypes& 
     auto* handler = reinterpret_cast<CacheHandler*>(h2o_create_handler(s.pathconf, sizeof(CacheHandler)));
     handler->super.on_req = OnCacheRequest;
     handler->state = &s;
-    // A directory is never answered with an index file or a listing.
-    static const char* noIndexFiles[] = { nullptr };
-    h2o_file_register(s.pathconf, s.documentRoot.c_str(), noIndexFiles, s.types, 0);
 
     s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (s.wakeFd >= 0) {

@@ -284,7 +284,7 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
         "/sub//file.txt",
     };
     Client client;
-    // A range or a condition takes another way through the server; it must hold there as well.
+    // Ranges and conditional requests keep to the cache as well.
     for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>> {
              {}, { "Range: bytes=0-" }, { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" } }) {
         std::string with = headers.empty() ? "" : " with " + headers[0];
@@ -301,6 +301,71 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
     }
 }
 
+// A request is answered from the file it opened beneath the cache, never from a second look-up by
+// name: links swapped in under the request's path while it runs never reach a file outside.
+TEST_F(ResourceServerTest, LinksSwappedInDuringRequestsNeverReachOutside) {
+    const std::string secret = "SECRET-outside-the-cache";
+    program.Write("outside/f.bin", secret);
+    program.Write("outside.bin", secret);
+    const std::string inside = Cache("race/keep.bin", "inside-the-cache-" + std::string(64, 'i'));
+    Cache("race/real/f.bin", inside);
+    fs::create_directory_symlink("real", program / "update/race/d");
+    fs::create_hard_link(program / "update/race/keep.bin", program / "update/race/r.bin");
+    Start();
+
+    // r.bin flips between the cached file and a link to a file outside; d between a link to a
+    // directory inside and a link to one outside. Each flip is a rename, so every look-up meets
+    // one or the other.
+    const fs::path race = program / "update/race";
+    std::atomic<bool> done { false };
+    std::atomic<int> flips { 0 };
+    std::thread writer([&] {
+        std::error_code error;
+        while (!done) {
+            fs::create_symlink(program / "outside.bin", race / "r.tmp", error);
+            fs::rename(race / "r.tmp", race / "r.bin", error);
+            fs::create_directory_symlink(program / "outside", race / "d.tmp", error);
+            fs::rename(race / "d.tmp", race / "d", error);
+            fs::create_hard_link(race / "keep.bin", race / "r.tmp", error);
+            fs::rename(race / "r.tmp", race / "r.bin", error);
+            fs::create_directory_symlink("real", race / "d.tmp", error);
+            fs::rename(race / "d.tmp", race / "d", error);
+            ++flips;
+        }
+    });
+
+    // Ranges and conditions were the requests answered by a second look-up.
+    const std::vector<std::vector<std::string>> headers = {
+        { "Range: bytes=0-" },
+        { "Range: bytes=3-40" },
+        { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" },
+        { "If-None-Match: \"other\"" },
+        {},
+    };
+    std::atomic<int> served { 0 };
+    std::atomic<int> leaks { 0 };
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&, c] {
+            Client client;
+            auto deadline = Clock::now() + 20s;
+            for (int i = 0; i < 1500 && Clock::now() < deadline; ++i) {
+                const char* target = (i + c) % 2 ? "/race/r.bin" : "/race/d/f.bin";
+                Reply reply = client.Raw(server->port, target, headers[static_cast<std::size_t>(i) % headers.size()]);
+                if (reply.body.find("SECRET") != std::string::npos) ++leaks;
+                if (reply.status / 100 == 2 && inside.find(reply.body) != std::string::npos) ++served;
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+    done = true;
+    writer.join();
+
+    EXPECT_EQ(leaks.load(), 0);
+    EXPECT_GT(served.load(), 0) << "the cached files were served between the flips";
+    EXPECT_GT(flips.load(), 100);
+}
+
 TEST_F(ResourceServerTest, AnswersHeadRangesAndConditionsAsAFileServerShould) {
     const std::string movie = Cache("m/movie.swf", Bytes(100000, 3));
     Start();
@@ -315,17 +380,72 @@ TEST_F(ResourceServerTest, AnswersHeadRangesAndConditionsAsAFileServerShould) {
     ASSERT_NE(at, std::string::npos) << head.headers;
     std::string etag = head.headers.substr(at + 6, head.headers.find("\r\n", at) - at - 6);
 
-    Reply range = client.Raw(server->port, "/m/movie.swf", { "Range: bytes=10-19" });
-    EXPECT_EQ(range.status, 206);
-    EXPECT_EQ(range.body, movie.substr(10, 10));
+    at = head.headers.find("last-modified: ");
+    const std::string modified = head.headers.substr(at + 15, head.headers.find("\r\n", at) - at - 15);
 
-    // The tag sent with the whole file is the one the conditional answer compares against.
-    Reply unchanged = client.Raw(server->port, "/m/movie.swf", { "If-None-Match: " + etag });
-    EXPECT_EQ(unchanged.status, 304);
-    EXPECT_EQ(unchanged.body, "");
-    Reply changed = client.Raw(server->port, "/m/movie.swf", { "If-None-Match: \"other\"" });
-    EXPECT_EQ(changed.status, 200);
-    EXPECT_TRUE(changed.body == movie);
+    struct Case {
+        std::vector<std::string> headers;
+        long status;
+        std::string body;          // for 206: the part; for 200: the whole file; 416 has a note
+        std::string contentRange;  // expected Content-Range, empty for none
+    };
+    const std::string all = movie;
+    const Case cases[] = {
+        { { "Range: bytes=10-19" }, 206, movie.substr(10, 10), "bytes 10-19/100000" },
+        { { "Range: bytes=99990-" }, 206, movie.substr(99990), "bytes 99990-99999/100000" },
+        { { "Range: bytes=-5" }, 206, movie.substr(99995), "bytes 99995-99999/100000" },
+        { { "Range: bytes=99995-200000" }, 206, movie.substr(99995), "bytes 99995-99999/100000" },
+        { { "Range: bytes=5-9, 100000-" }, 206, movie.substr(5, 5), "bytes 5-9/100000" },
+        { { "Range: BYTES=0-0" }, 206, movie.substr(0, 1), "bytes 0-0/100000" },
+        { { "Range: bytes=100000-" }, 416, "", "bytes */100000" },
+        { { "Range: bytes=-0" }, 416, "", "bytes */100000" },
+        { { "Range: bytes=20-10" }, 416, "", "bytes */100000" },
+        { { "Range: bytes=abc" }, 416, "", "bytes */100000" },
+        // Several ranges, or another unit: HTTP lets the server send the whole file instead.
+        { { "Range: bytes=0-0,0-0,0-0" }, 200, all, "" },
+        { { "Range: items=0-5" }, 200, all, "" },
+        // If-Range: the part only while the client's copy is this file.
+        { { "Range: bytes=0-9", "If-Range: " + etag }, 206, movie.substr(0, 10), "bytes 0-9/100000" },
+        { { "Range: bytes=0-9", "If-Range: " + modified }, 206, movie.substr(0, 10), "bytes 0-9/100000" },
+        { { "Range: bytes=0-9", "If-Range: \"other\"" }, 200, all, "" },
+        { { "Range: bytes=0-9", "If-Range: W/" + etag }, 200, all, "" },
+        { { "Range: bytes=0-9", "If-Range: Thu, 01 Jan 1970 00:00:00 GMT" }, 200, all, "" },
+        // The tag sent with the whole file is the one the conditional answer compares against.
+        { { "If-None-Match: " + etag }, 304, "", "" },
+        { { "If-None-Match: \"x\", W/" + etag }, 304, "", "" },
+        { { "If-None-Match: *" }, 304, "", "" },
+        { { "If-None-Match: \"other\"" }, 200, all, "" },
+        { { "If-Modified-Since: " + modified }, 304, "", "" },
+        { { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" }, 200, all, "" },
+        { { "If-Modified-Since: yesterday" }, 200, all, "" },
+        { { "If-None-Match: \"other\"", "If-Modified-Since: " + modified }, 200, all, "" },
+        { { "If-None-Match: " + etag, "Range: bytes=0-9" }, 304, "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers[0] + (c.headers.size() > 1 ? " + " + c.headers[1] : ""));
+        Reply reply = client.Raw(server->port, "/m/movie.swf", c.headers);
+        EXPECT_EQ(reply.status, c.status);
+        if (c.status != 416) {
+            EXPECT_TRUE(reply.body == c.body) << reply.body.size() << " bytes";
+        }
+        at = reply.headers.find("content-range: ");
+        std::string range =
+            at == std::string::npos ? "" : reply.headers.substr(at + 15, reply.headers.find("\r\n", at) - at - 15);
+        EXPECT_EQ(range, c.contentRange);
+        if (c.status == 304 || c.status / 100 == 2) {
+            EXPECT_NE(reply.headers.find("etag: " + etag), std::string::npos);
+        }
+        if (c.status / 100 == 2) {
+            EXPECT_EQ(reply.contentType, "application/x-shockwave-flash");
+        }
+    }
+    Reply headRange = client.Raw(server->port, "/m/movie.swf", { "Range: bytes=10-19" }, "HEAD");
+    EXPECT_EQ(headRange.status, 206);
+    EXPECT_EQ(headRange.contentLength, 10);
+    EXPECT_EQ(headRange.body, "");
+    Cache("m/empty.swf", "");
+    EXPECT_EQ(client.Raw(server->port, "/m/empty.swf", { "Range: bytes=0-" }).status, 416);
+    EXPECT_EQ(client.Raw(server->port, "/m/empty.swf", { "Range: bytes=-1" }).status, 416);
 
     Reply post = client.Raw(server->port, "/m/movie.swf", {}, "POST");
     EXPECT_EQ(post.status, 405);
