@@ -30,8 +30,8 @@ public:
 
     // Sets up the configuration, the event loop and its context. True when ready (or already).
     bool Initialize();
-    // Binds a listening socket on every IPv4 interface at a port the system chooses. False when
-    // the socket cannot be made or bound; the server then holds no socket.
+    // Binds a listening socket on 127.0.0.1 alone, at a port the system chooses: no other machine
+    // can reach it. False when the socket cannot be made or bound; the server then holds no socket.
     bool Listen();
     // Serves the files below `documentRoot` (a host path, with or without a trailing "/") on the
     // listening socket, naming their types by `contentTypes` and the built-in table.

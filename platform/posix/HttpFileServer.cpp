@@ -514,7 +514,8 @@ bool HttpFileServer::Listen() {
     if (fd < 0) return false;
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    // Only the game page on this machine may read the cache; it always addresses 127.0.0.1.
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, SOMAXCONN) != 0) {
         close(fd);

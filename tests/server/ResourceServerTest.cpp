@@ -584,14 +584,15 @@ TEST_F(ResourceServerTest, OwnerEndsPromptlyWhileASlowClientDownloads) {
     EXPECT_NE(idle.Get(port, "/small.png").status, 200);
 }
 
-TEST_F(ResourceServerTest, ListensOnEveryInterfaceNotJustLoopbackOne) {
+TEST_F(ResourceServerTest, ListensOnTheLoopbackAddressAlone) {
     Cache("a.png", "png");
     Start();
-    // 127.0.0.2 is another local address of this machine; a listener bound to 127.0.0.1 alone
-    // would refuse it. Other addresses of the machine are not tried: traffic stays on loopback.
-    Reply reply = Client().Get(server->port, "/a.png", "127.0.0.2");
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body, "png");
+    EXPECT_EQ(Client().Get(server->port, "/a.png").body, "png");
+    // 127.0.0.2 is another local address of this machine, which a listener on every interface
+    // would answer. Other addresses of the machine are not tried: traffic stays on loopback.
+    Reply other = Client().Get(server->port, "/a.png", "127.0.0.2");
+    EXPECT_EQ(other.result, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(other.body, "");
 }
 
 }  // namespace
