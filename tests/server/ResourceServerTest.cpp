@@ -511,7 +511,7 @@ TEST_F(ResourceServerTest, FileReplacedWhileServedComesWholeOldOrNew) {
             Client client;
             auto deadline = Clock::now() + 15s;
             for (int fetches = 0; Clock::now() < deadline; ++fetches) {
-                if (fetches >= 40 && sawOld > 0 && sawNew > 0) break;
+                if (fetches >= 40 && sawOld > 0 && sawNew > 0 && replacements > 10) break;
                 Reply reply = client.Get(server->port, "/live/swap.swf");
                 if (reply.status == 200 && reply.body == oldBody) {
                     ++sawOld;
