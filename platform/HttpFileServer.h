@@ -53,6 +53,8 @@ public:
 
     // Tests: while set, Listen fails as if the port could not be bound.
     static void SetBindFailureForTesting(bool fail);
+    // Tests: while set, files are opened as on a kernel without openat2, by the walk in user space.
+    static void SetOpenat2UnavailableForTesting(bool unavailable);
 
     // Defined by the implementation only.
     struct State;

@@ -41,6 +41,7 @@ constexpr auto CLOSE_GRACE = std::chrono::milliseconds(1000);
 constexpr std::size_t READ_PIECE = 256 * 1024;
 
 std::atomic<bool> failBindForTesting { false };
+std::atomic<bool> noOpenat2ForTesting { false };
 
 // A write to a connection whose peer has gone raises SIGPIPE, which would end the process; the
 // polling thread keeps it blocked and gets EPIPE instead.
@@ -92,14 +93,14 @@ int OpenBeneathByRealPath(const std::string& root, const char* relative) {
 int OpenCachedFile(int rootFd, const std::string& root, const char* relative, struct stat* status) {
     static std::atomic<bool> haveOpenat2 { true };
     int fd = -1;
-    if (haveOpenat2.load(std::memory_order_relaxed)) {
+    if (haveOpenat2.load(std::memory_order_relaxed) && !noOpenat2ForTesting) {
         struct open_how how = {};
         how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
         fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative, &how, sizeof how));
         if (fd < 0 && errno == ENOSYS) haveOpenat2.store(false, std::memory_order_relaxed);
     }
-    if (!haveOpenat2.load(std::memory_order_relaxed)) fd = OpenBeneathByRealPath(root, relative);
+    if (!haveOpenat2.load(std::memory_order_relaxed) || noOpenat2ForTesting) fd = OpenBeneathByRealPath(root, relative);
     if (fd < 0) return -1;
     if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
         close(fd);
@@ -479,6 +480,8 @@ HttpFileServer::HttpFileServer() : m_state(std::make_unique<State>()) {}
 HttpFileServer::~HttpFileServer() { Shutdown(); }
 
 void HttpFileServer::SetBindFailureForTesting(bool fail) { failBindForTesting = fail; }
+
+void HttpFileServer::SetOpenat2UnavailableForTesting(bool unavailable) { noOpenat2ForTesting = unavailable; }
 
 bool HttpFileServer::Initialize() {
     State& s = *m_state;

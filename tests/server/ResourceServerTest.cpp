@@ -117,6 +117,7 @@ protected:
     void TearDown() override {
         server.reset();
         platform::HttpFileServer::SetBindFailureForTesting(false);
+        platform::HttpFileServer::SetOpenat2UnavailableForTesting(false);
         platform::OverrideExecutablePath("");
     }
 
@@ -253,6 +254,7 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
     fs::create_directory_symlink("../..", program / "update/sub/up-link");
     // A link that stays inside the cache is no escape.
     fs::create_symlink("sub/file.txt", program / "update/alias.txt");
+    fs::create_directory_symlink("../sub", program / "update/sub/in-link");
     Start();
 
     const std::string secret = (program / "secret.txt").string();
@@ -284,25 +286,28 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
         "/sub//file.txt",
     };
     Client client;
-    // Ranges and conditional requests keep to the cache as well.
-    for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>> {
-             {}, { "Range: bytes=0-" }, { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" } }) {
-        std::string with = headers.empty() ? "" : " with " + headers[0];
-        for (const std::string& target : escapes) {
-            Reply reply = client.Raw(server->port, target, headers);
-            EXPECT_GE(reply.status, 400) << target << with;
-            EXPECT_EQ(reply.body.find("SECRET"), std::string::npos) << target << with;
-        }
-        for (const char* target : { "/sub/file.txt", "/alias.txt", "/sub/./file.txt" }) {
-            Reply reply = client.Raw(server->port, target, headers);
-            EXPECT_EQ(reply.status, headers.empty() ? 200 : headers[0][0] == 'R' ? 206 : 200) << target << with;
-            EXPECT_EQ(reply.body, "inside") << target << with;
+    // Kernels without openat2 take another way to the file, which must keep to the cache too.
+    for (bool withoutOpenat2 : { false, true }) {
+        SCOPED_TRACE(withoutOpenat2 ? "without openat2" : "with openat2");
+        platform::HttpFileServer::SetOpenat2UnavailableForTesting(withoutOpenat2);
+        // Ranges and conditional requests keep to the cache as well.
+        for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>> {
+                 {}, { "Range: bytes=0-" }, { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" } }) {
+            std::string with = headers.empty() ? "" : " with " + headers[0];
+            for (const std::string& target : escapes) {
+                Reply reply = client.Raw(server->port, target, headers);
+                EXPECT_GE(reply.status, 400) << target << with;
+                EXPECT_EQ(reply.body.find("SECRET"), std::string::npos) << target << with;
+            }
+            for (const char* target : { "/sub/file.txt", "/alias.txt", "/sub/./file.txt", "/sub/in-link/file.txt" }) {
+                Reply reply = client.Raw(server->port, target, headers);
+                EXPECT_EQ(reply.status, headers.empty() ? 200 : headers[0][0] == 'R' ? 206 : 200) << target << with;
+                EXPECT_EQ(reply.body, "inside") << target << with;
+            }
         }
     }
 }
 
-// A request is answered from the file it opened beneath the cache, never from a second look-up by
-// name: links swapped in under the request's path while it runs never reach a file outside.
 TEST_F(ResourceServerTest, LinksSwappedInDuringRequestsNeverReachOutside) {
     const std::string secret = "SECRET-outside-the-cache";
     program.Write("outside/f.bin", secret);
