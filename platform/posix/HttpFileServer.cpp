@@ -19,9 +19,11 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #define H2O_USE_LIBUV 0
 #include <h2o.h>
@@ -70,27 +72,76 @@ bool IsPlainFilePath(std::string_view path) {
     }
 }
 
-// Kernels before 5.6 have no openat2; the path is then resolved in user space first.
-int OpenBeneathByRealPath(const std::string& root, const char* relative) {
-    char realRoot[PATH_MAX];
-    char realFile[PATH_MAX];
-    if (!realpath(root.c_str(), realRoot) || !realpath((root + "/" + relative).c_str(), realFile)) return -1;
-    std::string_view rootView(realRoot);
-    std::string_view fileView(realFile);
-    bool inside = fileView.size() > rootView.size() + 1 && fileView.substr(0, rootView.size()) == rootView &&
-                  (rootView == "/" || fileView[rootView.size()] == '/');
-    if (!inside) {
-        errno = ENOENT;
-        return -1;
+// The names of a relative path, without empty ones and ".".
+void PushNamesFront(std::string_view path, std::deque<std::string>* names) {
+    std::vector<std::string> found;
+    while (!path.empty()) {
+        std::size_t slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        if (!name.empty() && name != ".") found.emplace_back(name);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
     }
-    return open(realFile, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    names->insert(names->begin(), found.begin(), found.end());
 }
 
-// Opens `relative` below the directory `rootFd` names (`root`), following symbolic links only as
+// Kernels before 5.6 have no openat2; the walk is then made here, by the same rules. Name by
+// name from the root, each name is opened relative to the directory before it without following
+// a link, so a link swapped in meanwhile is met as a link and never passed through. A link's
+// target is walked in place of its name; ".." returns to the directory the walk came from and
+// never rises above the root, even on the way back in; an absolute target, or more than
+// MAX_LINKS links, ends the walk. -1 with errno set when the walk fails.
+int OpenBeneathByWalk(int rootFd, const char* relative) {
+    constexpr int MAX_LINKS = 40;
+    std::vector<int> directories;  // the directories walked into below the root, innermost last
+    auto fail = [&directories](int error) {
+        for (int fd : directories) close(fd);
+        errno = error;
+        return -1;
+    };
+    std::deque<std::string> names;
+    PushNamesFront(relative, &names);
+    int links = 0;
+    while (!names.empty()) {
+        const std::string name = std::move(names.front());
+        names.pop_front();
+        if (name == "..") {
+            if (directories.empty()) return fail(EXDEV);
+            close(directories.back());
+            directories.pop_back();
+            continue;
+        }
+        const int at = directories.empty() ? rootFd : directories.back();
+        const bool last = names.empty();
+        const int flags = (last ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC;
+        int fd = openat(at, name.c_str(), flags);
+        if (fd >= 0 && last) {
+            for (int directory : directories) close(directory);
+            return fd;
+        }
+        if (fd >= 0) {
+            directories.push_back(fd);
+            continue;
+        }
+        // A link is refused as ELOOP (the last name) or ENOTDIR (a directory on the way).
+        const int error = errno;
+        if (error != ELOOP && error != ENOTDIR) return fail(error);
+        char target[PATH_MAX];
+        ssize_t length = readlinkat(at, name.c_str(), target, sizeof target);
+        if (length < 0) return fail(error);
+        if (static_cast<std::size_t>(length) == sizeof target || ++links > MAX_LINKS) return fail(ELOOP);
+        if (length == 0 || target[0] == '/') return fail(EXDEV);
+        PushNamesFront(std::string_view(target, static_cast<std::size_t>(length)), &names);
+    }
+    // The path ends in a directory (a link to one, or "..").
+    return fail(EISDIR);
+}
+
+// Opens `relative` below the directory `rootFd` names, following symbolic links only as
 // long as they stay inside it, and only when it is a regular file: a link planted in the cache
 // never reaches a file elsewhere, and a FIFO or device never stalls the loop. -1 with errno set
 // otherwise (ENOENT for anything that is no regular file inside).
-int OpenCachedFile(int rootFd, const std::string& root, const char* relative, struct stat* status) {
+int OpenCachedFile(int rootFd, const char* relative, struct stat* status) {
     static std::atomic<bool> haveOpenat2 { true };
     int fd = -1;
     if (haveOpenat2.load(std::memory_order_relaxed) && !noOpenat2ForTesting) {
@@ -98,9 +149,11 @@ int OpenCachedFile(int rootFd, const std::string& root, const char* relative, st
         how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
         fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative, &how, sizeof how));
-        if (fd < 0 && errno == ENOSYS) haveOpenat2.store(false, std::memory_order_relaxed);
+        // Old kernels lack the call, and some sandboxes refuse it as not permitted; the walk here
+        // keeps the same rules, so it takes over for good.
+        if (fd < 0 && (errno == ENOSYS || errno == EPERM)) haveOpenat2.store(false, std::memory_order_relaxed);
     }
-    if (!haveOpenat2.load(std::memory_order_relaxed) || noOpenat2ForTesting) fd = OpenBeneathByRealPath(root, relative);
+    if (!haveOpenat2.load(std::memory_order_relaxed) || noOpenat2ForTesting) fd = OpenBeneathByWalk(rootFd, relative);
     if (fd < 0) return -1;
     if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
         close(fd);
@@ -452,7 +505,7 @@ int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
     if (s.rootFd < 0) s.rootFd = open(s.documentRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     h2o_iovec_t relative = h2o_strdup(&request->pool, path.data() + 1, path.size() - 1);
     struct stat status;
-    int fd = s.rootFd < 0 ? -1 : OpenCachedFile(s.rootFd, s.documentRoot, relative.base, &status);
+    int fd = s.rootFd < 0 ? -1 : OpenCachedFile(s.rootFd, relative.base, &status);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE)
             h2o_send_error_503(request, "Service Unavailable", "please try again later", 0);

@@ -282,6 +282,8 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
         "/rel-link.txt",
         "/dir-link/secret.txt",
         "/sub/up-link/secret.txt",
+        // A link is followed only while it stays inside, even when the walk would come back in.
+        "/sub/up-link/update/alias.txt",
         "/sub/file.txt%00.png",
         "/sub//file.txt",
     };
@@ -347,28 +349,35 @@ TEST_F(ResourceServerTest, LinksSwappedInDuringRequestsNeverReachOutside) {
         { "If-None-Match: \"other\"" },
         {},
     };
-    std::atomic<int> served { 0 };
-    std::atomic<int> leaks { 0 };
-    std::vector<std::thread> clients;
-    for (int c = 0; c < 4; ++c) {
-        clients.emplace_back([&, c] {
-            Client client;
-            auto deadline = Clock::now() + 20s;
-            for (int i = 0; i < 1500 && Clock::now() < deadline; ++i) {
-                const char* target = (i + c) % 2 ? "/race/r.bin" : "/race/d/f.bin";
-                Reply reply = client.Raw(server->port, target, headers[static_cast<std::size_t>(i) % headers.size()]);
-                if (reply.body.find("SECRET") != std::string::npos) ++leaks;
-                if (reply.status / 100 == 2 && inside.find(reply.body) != std::string::npos) ++served;
-            }
-        });
+    // Both ways of opening a file beneath the cache, each a few thousand requests.
+    for (bool withoutOpenat2 : { false, true }) {
+        SCOPED_TRACE(withoutOpenat2 ? "without openat2" : "with openat2");
+        platform::HttpFileServer::SetOpenat2UnavailableForTesting(withoutOpenat2);
+        std::atomic<int> served { 0 };
+        std::atomic<int> leaks { 0 };
+        const int flipsBefore = flips;
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 4; ++c) {
+            clients.emplace_back([&, c] {
+                Client client;
+                auto deadline = Clock::now() + 20s;
+                // A few thousand requests, more while the writer lags (a loaded machine).
+                for (int i = 0; (i < 1500 || flips - flipsBefore <= 100) && Clock::now() < deadline; ++i) {
+                    const char* target = (i + c) % 2 ? "/race/r.bin" : "/race/d/f.bin";
+                    const auto& with = headers[static_cast<std::size_t>(i) % headers.size()];
+                    Reply reply = client.Raw(server->port, target, with);
+                    if (reply.body.find("SECRET") != std::string::npos) ++leaks;
+                    if (reply.status / 100 == 2 && inside.find(reply.body) != std::string::npos) ++served;
+                }
+            });
+        }
+        for (auto& client : clients) client.join();
+        EXPECT_EQ(leaks.load(), 0);
+        EXPECT_GT(served.load(), 0) << "the cached files were served between the flips";
+        EXPECT_GT(flips - flipsBefore, 100);
     }
-    for (auto& client : clients) client.join();
     done = true;
     writer.join();
-
-    EXPECT_EQ(leaks.load(), 0);
-    EXPECT_GT(served.load(), 0) << "the cached files were served between the flips";
-    EXPECT_GT(flips.load(), 100);
 }
 
 TEST_F(ResourceServerTest, AnswersHeadRangesAndConditionsAsAFileServerShould) {
