@@ -46,13 +46,78 @@ TEST(IniText, ReadsLikeTheWindowsProfileReader) {
         { "URLS", "noequals line", std::nullopt },  // a line without "=" is no key
         { "URLS", "onlyinsecond", std::nullopt },   // only the first section of a name counts
         { "WINDOW", "shadowwnd", "0" },
-        { "window", "nul", "a" },  // "[broken" is no header: still in WINDOW
-        { "WINDOW", "last", "no newline" },
+        { "broken", "nul", "a" },  // a header without "]" still starts its section
+        { "WINDOW", "nul", std::nullopt },
+        { "BROKEN", "last", "no newline" },
         { "WINDOW", "onlyinsecond", std::nullopt },
         { "missing", "loginurl", std::nullopt },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ini.Get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    }
+}
+
+TEST(IniText, HandEditedLinesReadByTheSameRules) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } cases[] = {
+        { "lone CR ends lines", "[A]\rk=1\rj=2\r", "A", "j", "2" },
+        { "lone CR first line", "[A]\rk=1\rj=2", "A", "k", "1" },
+        { "mixed line ends", "[A]\r\nk=1\rj=2\n[B]\rk=3", "B", "k", "3" },
+        { "lone CR before a header", "[A]\rk=1\r[B]\rj=2", "A", "j", std::nullopt },
+        { "names asked with spaces", "[A]\nk=1\n", " A\t", "  k ", "1" },
+        { "comment is no key", "[A]\n;k=1\n", "A", ";k", std::nullopt },
+        { "indented comment is no key", "[A]\n  ;k=1\n", "A", ";k", std::nullopt },
+        { "comment leaves later keys", "[A]\n;k=1\nk=2\n", "A", "k", "2" },
+        { "header without ]", "[A]\nk=1\n[B\nk=2\n", "B", "k", "2" },
+        { "header without ] ends the one above", "[A]\nk=1\n[B\nj=2\n", "A", "j", std::nullopt },
+        { "header without ], spaces", "[A]\n [ B \t\nk=2\n", "b", "k", "2" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniText(c.text).Get(c.section, c.key), c.value);
+    }
+}
+
+TEST(IniText, AWriteReadsBackAndFindsItsOwnLine) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        std::string after;
+    } cases[] = {
+        { "names with spaces find their line", "[A]\nk=1\n", " A ", " k\t", "[A]\nk=v\n" },
+        { "names with spaces are written bare", "", " A ", " k ", "[A]\nk=v\n" },
+        { "lone CR file gets lone CR lines", "[A]\rk=1\r", "A", "j", "[A]\rk=1\rj=v\r" },
+        { "lone CR file, new section", "[A]\rk=1", "B", "j", "[A]\rk=1\r[B]\rj=v\r" },
+        { "lone CR lines replaced in place", "[A]\rk=1\rj=2\r", "A", "k", "[A]\rk=v\rj=2\r" },
+        { "a comment is never replaced", "[A]\n;k=1\n", "A", "k", "[A]\n;k=1\nk=v\n" },
+        { "header without ] is the section", "[A]\nk=1\n[B\nj=2\n", "B", "k", "[A]\nk=1\n[B\nj=2\nk=v\n" },
+        // Names no line could carry would never be found again: nothing is written.
+        { "key with =", "[A]\n", "A", "a=b", "[A]\n" },
+        { "key starting with ;", "[A]\n", "A", ";k", "[A]\n" },
+        { "key starting with [", "[A]\n", "A", "[k", "[A]\n" },
+        { "key with a line break", "[A]\n", "A", "k\nj", "[A]\n" },
+        { "section with a line break", "[A]\n", "A\r[B]", "k", "[A]\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniText ini(c.before);
+        ini.Set(c.section, c.key, "v");
+        EXPECT_EQ(ini.Text(), c.after);
+        if (ini.Text() != c.before) {
+            EXPECT_EQ(ini.Get(c.section, c.key), "v");
+        }
+        // A second write of the same key changes only its value.
+        ini.Set(c.section, c.key, "w");
+        std::string again = c.after;
+        if (ini.Text() != c.before) again.replace(again.rfind("=v") + 1, 1, "w");
+        EXPECT_EQ(ini.Text(), again);
     }
 }
 
