@@ -42,7 +42,11 @@ int ParseProfileInt(const std::string& value) {
 
 std::string ReadConfigString(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& defaultValue) {
-    return CutValue(ReadValue(file, section, key).value_or(defaultValue));
+    if (auto value = ReadValue(file, section, key)) return CutValue(std::move(*value));
+    // A default loses its trailing spaces, as a value read from the file does.
+    std::string fallback = defaultValue;
+    while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
+    return CutValue(std::move(fallback));
 }
 
 int ReadConfigInt(const std::string& file, const std::string& section, const std::string& key, int defaultValue) {

@@ -7,8 +7,8 @@
 // INI access for files named relative to the program directory. Every call reads the file again,
 // so an edit takes effect at the next use of a key without a restart.
 
-// The value, or `defaultValue` when the file, section or key is missing; at most 259 bytes (a
-// longer value is cut, never inside a UTF-8 character).
+// The value, or `defaultValue` without its trailing spaces when the file, section or key is
+// missing; at most 259 bytes (a longer value is cut, never inside a UTF-8 character).
 std::string ReadConfigString(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& defaultValue);
 

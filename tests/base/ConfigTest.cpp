@@ -252,6 +252,13 @@ TEST_F(ConfigFiles, WritesCreateTheFileAndKeepEverythingElse) {
     EXPECT_EQ(dir.Read("update/upgrade.ini"), "[UPGRADE]\nneed=1\nupgrade-exe=\n");
 }
 
+TEST_F(ConfigFiles, ADefaultLosesItsTrailingSpacesLikeAValue) {
+    EXPECT_EQ(ReadConfigString("urls.config", "URLS", "missing", "  http://h/ \t  "), "  http://h/ \t");
+    EXPECT_EQ(ReadConfigString("urls.config", "URLS", "missing", "   "), "");
+    dir.Write("urls.config", "[URLS]\nquoted=\"x  \"\n");
+    EXPECT_EQ(ReadConfigString("urls.config", "URLS", "quoted", "d  "), "x  ") << "a value keeps what its quotes hold";
+}
+
 TEST_F(ConfigFiles, AFileThatCannotBeReadIsNeverReplaced) {
     fs::create_directories(dir / "urls.config");  // a directory where the file should be
     WriteConfigString(config::APP_COOKIE, "x");
