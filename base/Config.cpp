@@ -62,7 +62,9 @@ void WriteConfigString(const std::string& file, const std::string& section, cons
     if (!existing && PathExists(path)) return;  // never replace a file that could not be read
     IniText text(existing.value_or(std::string()));
     text.Set(section, key, value);
-    ReplaceFileContents(path, text.Text());
+    // A file that is a link is changed where it lies, and the link stays. A setting written is
+    // there after a power cut as well (the upgrade hand-off depends on it).
+    ReplaceFileContents(FinalLinkTarget(path), text.Text(), Durability::ON_DISK);
 }
 
 void WriteConfigInt(const std::string& file, const std::string& section, const std::string& key, int value) {

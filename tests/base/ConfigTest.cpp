@@ -259,6 +259,33 @@ TEST_F(ConfigFiles, ADefaultLosesItsTrailingSpacesLikeAValue) {
     EXPECT_EQ(ReadConfigString("urls.config", "URLS", "quoted", "d  "), "x  ") << "a value keeps what its quotes hold";
 }
 
+TEST_F(ConfigFiles, AWriteGoesThroughLinksToTheFileTheyName) {
+    // urls.config -> settings/urls.ini (relative); Config.ini -> chain.ini -> an absolute path.
+    dir.Write("settings/urls.ini", "[APP]\ncookie=old\n");
+    fs::create_symlink("settings/urls.ini", dir / "urls.config");
+    dir.Write("elsewhere/config.ini", "[CONFIG]\nNAME=old\n");
+    fs::create_symlink(dir / "elsewhere/config.ini", dir / "chain.ini");
+    fs::create_symlink("chain.ini", dir / "Config.ini");
+
+    WriteConfigString(config::APP_COOKIE, "new");
+    WriteConfigString("Config.ini", "CONFIG", "NAME", "renamed");
+
+    EXPECT_TRUE(fs::is_symlink(dir / "urls.config"));
+    EXPECT_EQ(dir.Read("settings/urls.ini"), "[APP]\ncookie=new\n");
+    EXPECT_EQ(ReadConfigString(config::APP_COOKIE), "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "Config.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir / "chain.ini"));
+    EXPECT_EQ(dir.Read("elsewhere/config.ini"), "[CONFIG]\nNAME=renamed\n");
+    EXPECT_EQ(ReadConfigString(config::PRODUCT_NAME), "renamed");
+    // Nothing is left beside the links or their targets.
+    auto count = [](const fs::path& folder) {
+        return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    };
+    EXPECT_EQ(count(dir.Path()), 5);
+    EXPECT_EQ(count(dir / "settings"), 1);
+    EXPECT_EQ(count(dir / "elsewhere"), 1);
+}
+
 TEST_F(ConfigFiles, AFileThatCannotBeReadIsNeverReplaced) {
     fs::create_directories(dir / "urls.config");  // a directory where the file should be
     WriteConfigString(config::APP_COOKIE, "x");
