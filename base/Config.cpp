@@ -33,7 +33,9 @@ int ParseProfileInt(const std::string& value) {
     while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
     bool negative = false;
     if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
-    std::uint32_t result = 0;  // wraps like the original 32-bit conversion
+    // Digits past 32 bits wrap around instead of saturating: a stored number keeps the value the
+    // client's files were written to give it.
+    std::uint32_t result = 0;
     for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
         result = result * 10u + static_cast<std::uint32_t>(value[i] - '0');
     if (negative) result = 0u - result;

@@ -28,5 +28,6 @@ int ReadConfigInt(const ConfigInt& entry);
 void WriteConfigString(const ConfigString& entry, const std::string& value);
 void WriteConfigInt(const ConfigInt& entry, int value);
 
-// GetPrivateProfileInt's reading of a value (exposed for its table test).
+// The integer a value reads as: blanks, a sign, then the leading decimal digits, wrapping at 32
+// bits; no digits read as 0 (exposed for its table test).
 int ParseProfileInt(const std::string& value);

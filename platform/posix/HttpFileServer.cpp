@@ -386,13 +386,13 @@ RangeAnswer ReadRange(std::string_view value, std::size_t size, std::size_t* fir
     bool any = false;
     while (true) {
         std::size_t comma = list.find(',');
-        std::string_view spec = TrimSpaces(list.substr(0, comma));
-        if (!spec.empty()) {
+        std::string_view item = TrimSpaces(list.substr(0, comma));
+        if (!item.empty()) {
             any = true;
-            std::size_t dash = spec.find('-');
+            std::size_t dash = item.find('-');
             if (dash == std::string_view::npos) return RangeAnswer::UNSATISFIABLE;
-            std::string_view from = spec.substr(0, dash);
-            std::string_view to = spec.substr(dash + 1);
+            std::string_view from = item.substr(0, dash);
+            std::string_view to = item.substr(dash + 1);
             if (!AllDigits(from) || !AllDigits(to) || (from.empty() && to.empty())) return RangeAnswer::UNSATISFIABLE;
             if (from.empty()) {
                 // The last bytes of the file.

@@ -14,7 +14,7 @@ using namespace std::string_literals;
 
 namespace {
 
-TEST(IniText, ReadsLikeTheWindowsProfileReader) {
+TEST(IniText, ReadsSectionsKeysAndValuesByTheFileRules) {
     const std::string text =
         "\xEF\xBB\xBF[urls]\r\n"
         "LoginUrl = http://a/\r\n"
@@ -167,7 +167,7 @@ TEST(IniText, WritingChangesOnlyItsOwnKey) {
     EXPECT_EQ(binary.Text(), std::string("\x01\x02[A]\x00\xFF\n[A]\nk=2\n", 15));
 }
 
-TEST(ParseProfileInt, ReadsLeadingDigitsLikeGetPrivateProfileInt) {
+TEST(ParseProfileInt, ReadsLeadingDigitsAfterBlanksAndASign) {
     struct Case {
         const char* text;
         int value;
