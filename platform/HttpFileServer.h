@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,15 @@ public:
     void CloseConnections();
     // Closes the listening socket and frees everything. Nobody may poll any more.
     void Shutdown();
+
+    // The path below the document root that a request target names (a request line's path,
+    // query allowed), decoded and freed of dot segments as every request is; nothing when it
+    // names no file (an empty, "." or ".." name, a backslash or NUL). Never starts with "/".
+    static std::optional<std::string> RequestedFileName(std::string_view target);
+    // What a GET of `target` is answered with from the files below `documentRoot`: the first
+    // `limit` bytes of the file it opens, or nothing for a 404. The same steps as a request.
+    static std::optional<std::string> ReadRequestedFile(const std::string& documentRoot, std::string_view target,
+                                                        std::size_t limit);
 
     // Tests: while set, Listen fails as if the port could not be bound.
     static void SetBindFailureForTesting(bool fail);

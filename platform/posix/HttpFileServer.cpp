@@ -536,6 +536,36 @@ void HttpFileServer::SetBindFailureForTesting(bool fail) { failBindForTesting = 
 
 void HttpFileServer::SetOpenat2UnavailableForTesting(bool unavailable) { noOpenat2ForTesting = unavailable; }
 
+std::optional<std::string> HttpFileServer::RequestedFileName(std::string_view target) {
+    h2o_mem_pool_t pool;
+    h2o_mem_init_pool(&pool);
+    std::size_t queryAt = SIZE_MAX;
+    std::size_t* normalizedIndexes = nullptr;
+    h2o_iovec_t normalized = h2o_url_normalize_path(&pool, target.data(), target.size(), &queryAt, &normalizedIndexes);
+    std::string_view path(normalized.base, normalized.len);
+    std::optional<std::string> name;
+    if (IsPlainFilePath(path)) name = std::string(path.substr(1));
+    h2o_mem_clear_pool(&pool);
+    return name;
+}
+
+std::optional<std::string> HttpFileServer::ReadRequestedFile(const std::string& documentRoot, std::string_view target,
+                                                             std::size_t limit) {
+    std::optional<std::string> name = RequestedFileName(target);
+    if (!name) return std::nullopt;
+    int rootFd = open(documentRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) return std::nullopt;
+    struct stat status;
+    int fd = OpenCachedFile(rootFd, name->c_str(), &status);
+    close(rootFd);
+    if (fd < 0) return std::nullopt;
+    std::string bytes(std::min(limit, static_cast<std::size_t>(status.st_size)), '\0');
+    ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
+    close(fd);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
 bool HttpFileServer::Initialize() {
     State& s = *m_state;
     if (s.contextReady) return true;

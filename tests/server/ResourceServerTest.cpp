@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -310,6 +311,31 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
     }
 }
 
+TEST(RequestedFileName, DecodesTheTargetAndKeepsToPlainNames) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        { "/a.swf", "a.swf" },
+        { "/d/e/f.png?v=3", "d/e/f.png" },
+        { "/d/./e/../f.png", "d/f.png" },
+        { "/%64/f%2epng", "d/f.png" },
+        { "/%e5%be%ae.png", "\xe5\xbe\xae.png" },
+        { "/../a.swf", "a.swf" },  // dot segments never climb above the top
+        { "/", std::nullopt },
+        { "", std::nullopt },
+        { "/d/", std::nullopt },
+        { "//a.swf", std::nullopt },
+        { "/..%2fa.swf", "a.swf" },  // decoded first, then freed of dot segments
+        { "/d%2f..%2f..%2fa.swf", "a.swf" },
+        { "/a%5c..%5cb", std::nullopt },
+        { "/a%00.png", std::nullopt },
+    };
+    for (const auto& [target, name] : cases) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(platform::HttpFileServer::RequestedFileName(target), name);
+    }
+}
+
+// A request is answered from the file it opened beneath the cache, never from a second look-up by
+// name: links swapped in under the request's path while it runs never reach a file outside.
 TEST_F(ResourceServerTest, LinksSwappedInDuringRequestsNeverReachOutside) {
     const std::string secret = "SECRET-outside-the-cache";
     program.Write("outside/f.bin", secret);
