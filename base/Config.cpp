@@ -33,7 +33,9 @@ int ParseProfileInt(const std::string& value) {
     while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
     bool negative = false;
     if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
-    std::uint32_t result = 0;  // wraps like the original 32-bit conversion
+    // Digits past 32 bits wrap around instead of saturating: a stored number keeps the value the
+    // client's files were written to give it.
+    std::uint32_t result = 0;
     for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
         result = result * 10u + static_cast<std::uint32_t>(value[i] - '0');
     if (negative) result = 0u - result;
@@ -42,7 +44,11 @@ int ParseProfileInt(const std::string& value) {
 
 std::string ReadConfigString(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& defaultValue) {
-    return CutValue(ReadValue(file, section, key).value_or(defaultValue));
+    if (auto value = ReadValue(file, section, key)) return CutValue(std::move(*value));
+    // A default loses its trailing spaces, as a value read from the file does.
+    std::string fallback = defaultValue;
+    while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
+    return CutValue(std::move(fallback));
 }
 
 int ReadConfigInt(const std::string& file, const std::string& section, const std::string& key, int defaultValue) {
@@ -58,7 +64,9 @@ void WriteConfigString(const std::string& file, const std::string& section, cons
     if (!existing && PathExists(path)) return;  // never replace a file that could not be read
     IniText text(existing.value_or(std::string()));
     text.Set(section, key, value);
-    ReplaceFileContents(path, text.Text());
+    // A file that is a link is changed where it lies, and the link stays. A setting written is
+    // there after a power cut as well (the upgrade hand-off depends on it).
+    ReplaceFileContents(FinalLinkTarget(path), text.Text(), Durability::ON_DISK);
 }
 
 void WriteConfigInt(const std::string& file, const std::string& section, const std::string& key, int value) {

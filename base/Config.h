@@ -7,8 +7,8 @@
 // INI access for files named relative to the program directory. Every call reads the file again,
 // so an edit takes effect at the next use of a key without a restart.
 
-// The value, or `defaultValue` when the file, section or key is missing; at most 259 bytes (a
-// longer value is cut, never inside a UTF-8 character).
+// The value, or `defaultValue` without its trailing spaces when the file, section or key is
+// missing; at most 259 bytes (a longer value is cut, never inside a UTF-8 character).
 std::string ReadConfigString(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& defaultValue);
 
@@ -28,5 +28,6 @@ int ReadConfigInt(const ConfigInt& entry);
 void WriteConfigString(const ConfigString& entry, const std::string& value);
 void WriteConfigInt(const ConfigInt& entry, int value);
 
-// GetPrivateProfileInt's reading of a value (exposed for its table test).
+// The integer a value reads as: blanks, a sign, then the leading decimal digits, wrapping at 32
+// bits; no digits read as 0 (exposed for its table test).
 int ParseProfileInt(const std::string& value);

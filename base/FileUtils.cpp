@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/FileSync.h"
 #include "platform/NativePath.h"
 #include "platform/Process.h"
 
@@ -26,7 +27,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return data;
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view data) {
+bool ReplaceFileContents(const std::string& path, std::string_view data, Durability durability) {
     static std::atomic<unsigned> counter { 0 };
     const fs::path target = platform::NativePath(path);
     const fs::path temporary = target.string() + ".tlvtmp." + std::to_string(platform::CurrentProcessId()) + "." +
@@ -36,7 +37,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view data) {
         if (!file) return false;
         file.write(data.data(), static_cast<std::streamsize>(data.size()));
         file.close();
-        if (!file) {
+        if (!file || (durability == Durability::ON_DISK && !platform::FlushToDisk(temporary.string()))) {
             std::error_code ignored;
             fs::remove(temporary, ignored);
             return false;
@@ -51,5 +52,20 @@ bool ReplaceFileContents(const std::string& path, std::string_view data) {
         fs::remove(temporary, ignored);
         return false;
     }
+    // The new name is in place for every reader; a failed flush of the directory changes nothing.
+    if (durability == Durability::ON_DISK)
+        platform::FlushToDisk(target.parent_path().empty() ? "." : target.parent_path().string());
     return true;
+}
+
+std::string FinalLinkTarget(const std::string& path) {
+    constexpr int MAX_LINKS = 40;
+    fs::path current = platform::NativePath(path);
+    std::error_code error;
+    for (int links = 0; links < MAX_LINKS && fs::is_symlink(fs::symlink_status(current, error)); ++links) {
+        fs::path target = fs::read_symlink(current, error);
+        if (error) break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
 }

@@ -29,28 +29,39 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A line ends at LF, CR LF or a lone CR: files edited by hand carry all three.
 std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
     std::size_t pos = 0;
     // A UTF-8 byte order mark written by an editor is not part of the first line.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
     while (pos < text.size()) {
-        std::size_t lf = text.find('\n', pos);
-        std::size_t end = lf == std::string::npos ? text.size() : lf;
-        std::size_t next = lf == std::string::npos ? text.size() : lf + 1;
-        if (end > pos && text[end - 1] == '\r') --end;
+        std::size_t end = text.find_first_of("\r\n", pos);
+        std::size_t next;
+        if (end == std::string::npos) {
+            end = next = text.size();
+        } else {
+            next = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        }
         lines.push_back({ pos, end, next });
         pos = next;
     }
     return lines;
 }
 
-// The section name of a header line, or nothing for any other line.
+// The line break that added lines get: the file's own (CR LF, LF or a lone CR), LF in a new file.
+std::string LineBreakOf(const std::string& text) {
+    if (text.find("\r\n") != std::string::npos) return "\r\n";
+    if (text.find('\n') == std::string::npos && text.find('\r') != std::string::npos) return "\r";
+    return "\n";
+}
+
+// Every line that starts with "[" heads a section. Its name runs to the last "]", or to the end
+// of the line when the "]" was lost, so that the keys below it never fall into the section above.
 std::optional<std::string_view> SectionName(std::string_view trimmed) {
     if (trimmed.empty() || trimmed.front() != '[') return std::nullopt;
     std::size_t close = trimmed.rfind(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    return Trim(trimmed.substr(1, close - 1));
+    return Trim(trimmed.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
 }
 
 // Where the first section named `section` starts (index of its header) and ends (index of the
@@ -74,8 +85,11 @@ std::optional<SectionRange> FindSection(const std::string& text, const std::vect
     return std::nullopt;
 }
 
-// Position of the "=" of a key line named `key`, or npos.
+// Position of the "=" of a key line named `key`, or npos. A line that starts with ";" is a
+// comment and names no key.
 std::size_t KeyEquals(std::string_view line, std::string_view key) {
+    std::string_view trimmed = Trim(line);
+    if (!trimmed.empty() && trimmed.front() == ';') return std::string_view::npos;
     std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return std::string_view::npos;
     return SameName(Trim(line.substr(0, equals)), key) ? equals : std::string_view::npos;
@@ -89,9 +103,20 @@ std::string CleanValue(std::string_view value) {
     return clean;
 }
 
+// Whether a line written for these names reads back as them: a name holds no line break, and a
+// key starts with neither ";" (a comment) nor "[" (a section) and holds no "=".
+bool CanBeWritten(std::string_view section, std::string_view key) {
+    auto breaks = [](std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; };
+    if (breaks(section) || breaks(key) || key.find('=') != std::string_view::npos) return false;
+    return key.empty() || (key.front() != ';' && key.front() != '[');
+}
+
 }  // namespace
 
+// Names are asked for without their surrounding white space, as the file's lines carry them.
 std::optional<std::string> IniText::Get(std::string_view section, std::string_view key) const {
+    section = Trim(section);
+    key = Trim(key);
     std::vector<Line> lines = SplitLines(m_text);
     auto range = FindSection(m_text, lines, section);
     if (!range) return std::nullopt;
@@ -108,13 +133,16 @@ std::optional<std::string> IniText::Get(std::string_view section, std::string_vi
 }
 
 void IniText::Set(std::string_view section, std::string_view key, std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (!CanBeWritten(section, key)) return;
     const std::string clean = CleanValue(value);
-    const std::string eol = m_text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string eol = LineBreakOf(m_text);
     std::vector<Line> lines = SplitLines(m_text);
 
     auto range = FindSection(m_text, lines, section);
     if (!range) {
-        if (!m_text.empty() && m_text.back() != '\n') m_text += eol;
+        if (!m_text.empty() && m_text.back() != '\n' && m_text.back() != '\r') m_text += eol;
         m_text += "[" + std::string(section) + "]" + eol + std::string(key) + "=" + clean + eol;
         return;
     }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,8 +32,8 @@ public:
 
     // Sets up the configuration, the event loop and its context. True when ready (or already).
     bool Initialize();
-    // Binds a listening socket on every IPv4 interface at a port the system chooses. False when
-    // the socket cannot be made or bound; the server then holds no socket.
+    // Binds a listening socket on 127.0.0.1 alone, at a port the system chooses: no other machine
+    // can reach it. False when the socket cannot be made or bound; the server then holds no socket.
     bool Listen();
     // Serves the files below `documentRoot` (a host path, with or without a trailing "/") on the
     // listening socket, naming their types by `contentTypes` and the built-in table.
@@ -51,8 +53,19 @@ public:
     // Closes the listening socket and frees everything. Nobody may poll any more.
     void Shutdown();
 
+    // The path below the document root that a request target names (a request line's path,
+    // query allowed), decoded and freed of dot segments as every request is; nothing when it
+    // names no file (an empty, "." or ".." name, a backslash or NUL). Never starts with "/".
+    static std::optional<std::string> RequestedFileName(std::string_view target);
+    // What a GET of `target` is answered with from the files below `documentRoot`: the first
+    // `limit` bytes of the file it opens, or nothing for a 404. The same steps as a request.
+    static std::optional<std::string> ReadRequestedFile(const std::string& documentRoot, std::string_view target,
+                                                        std::size_t limit);
+
     // Tests: while set, Listen fails as if the port could not be bound.
     static void SetBindFailureForTesting(bool fail);
+    // Tests: while set, files are opened as on a kernel without openat2, by the walk in user space.
+    static void SetOpenat2UnavailableForTesting(bool unavailable);
 
     // Defined by the implementation only.
     struct State;

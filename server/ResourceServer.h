@@ -25,10 +25,10 @@ public:
     ResourceServer(const ResourceServer&) = delete;
     ResourceServer& operator=(const ResourceServer&) = delete;
 
-    // Binds a port that the system chooses on every IPv4 interface and starts serving; true when
-    // the server runs. Once started, a further call changes nothing and answers true. When the
-    // port cannot be bound, appends "mg bind error" to log.txt, asks the owner to close and
-    // answers false.
+    // Binds a port that the system chooses on 127.0.0.1 alone (the address the game page is given;
+    // no other machine may read the cache) and starts serving; true when the server runs. Once
+    // started, a further call changes nothing and answers true. When the port cannot be bound,
+    // appends "mg bind error" to log.txt, asks the owner to close and answers false.
     bool StartResourceServer();
     // Ends the poll thread (within about a second) and frees the server, aborting downloads in
     // progress. Does nothing when the server is not running.

@@ -19,8 +19,11 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <deque>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #define H2O_USE_LIBUV 0
 #include <h2o.h>
@@ -40,6 +43,7 @@ constexpr auto CLOSE_GRACE = std::chrono::milliseconds(1000);
 constexpr std::size_t READ_PIECE = 256 * 1024;
 
 std::atomic<bool> failBindForTesting { false };
+std::atomic<bool> noOpenat2ForTesting { false };
 
 // A write to a connection whose peer has gone raises SIGPIPE, which would end the process; the
 // polling thread keeps it blocked and gets EPIPE instead.
@@ -68,37 +72,88 @@ bool IsPlainFilePath(std::string_view path) {
     }
 }
 
-// Kernels before 5.6 have no openat2; the path is then resolved in user space first.
-int OpenBeneathByRealPath(const std::string& root, const char* relative) {
-    char realRoot[PATH_MAX];
-    char realFile[PATH_MAX];
-    if (!realpath(root.c_str(), realRoot) || !realpath((root + "/" + relative).c_str(), realFile)) return -1;
-    std::string_view rootView(realRoot);
-    std::string_view fileView(realFile);
-    bool inside = fileView.size() > rootView.size() + 1 && fileView.substr(0, rootView.size()) == rootView &&
-                  (rootView == "/" || fileView[rootView.size()] == '/');
-    if (!inside) {
-        errno = ENOENT;
-        return -1;
+// The names of a relative path, without empty ones and ".".
+void PushNamesFront(std::string_view path, std::deque<std::string>* names) {
+    std::vector<std::string> found;
+    while (!path.empty()) {
+        std::size_t slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        if (!name.empty() && name != ".") found.emplace_back(name);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
     }
-    return open(realFile, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    names->insert(names->begin(), found.begin(), found.end());
 }
 
-// Opens `relative` below the directory `rootFd` names (`root`), following symbolic links only as
+// Kernels before 5.6 have no openat2; the walk is then made here, by the same rules. Name by
+// name from the root, each name is opened relative to the directory before it without following
+// a link, so a link swapped in meanwhile is met as a link and never passed through. A link's
+// target is walked in place of its name; ".." returns to the directory the walk came from and
+// never rises above the root, even on the way back in; an absolute target, or more than
+// MAX_LINKS links, ends the walk. -1 with errno set when the walk fails.
+int OpenBeneathByWalk(int rootFd, const char* relative) {
+    constexpr int MAX_LINKS = 40;
+    std::vector<int> directories;  // the directories walked into below the root, innermost last
+    auto fail = [&directories](int error) {
+        for (int fd : directories) close(fd);
+        errno = error;
+        return -1;
+    };
+    std::deque<std::string> names;
+    PushNamesFront(relative, &names);
+    int links = 0;
+    while (!names.empty()) {
+        const std::string name = std::move(names.front());
+        names.pop_front();
+        if (name == "..") {
+            if (directories.empty()) return fail(EXDEV);
+            close(directories.back());
+            directories.pop_back();
+            continue;
+        }
+        const int at = directories.empty() ? rootFd : directories.back();
+        const bool last = names.empty();
+        const int flags = (last ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC;
+        int fd = openat(at, name.c_str(), flags);
+        if (fd >= 0 && last) {
+            for (int directory : directories) close(directory);
+            return fd;
+        }
+        if (fd >= 0) {
+            directories.push_back(fd);
+            continue;
+        }
+        // A link is refused as ELOOP (the last name) or ENOTDIR (a directory on the way).
+        const int error = errno;
+        if (error != ELOOP && error != ENOTDIR) return fail(error);
+        char target[PATH_MAX];
+        ssize_t length = readlinkat(at, name.c_str(), target, sizeof target);
+        if (length < 0) return fail(error);
+        if (static_cast<std::size_t>(length) == sizeof target || ++links > MAX_LINKS) return fail(ELOOP);
+        if (length == 0 || target[0] == '/') return fail(EXDEV);
+        PushNamesFront(std::string_view(target, static_cast<std::size_t>(length)), &names);
+    }
+    // The path ends in a directory (a link to one, or "..").
+    return fail(EISDIR);
+}
+
+// Opens `relative` below the directory `rootFd` names, following symbolic links only as
 // long as they stay inside it, and only when it is a regular file: a link planted in the cache
 // never reaches a file elsewhere, and a FIFO or device never stalls the loop. -1 with errno set
 // otherwise (ENOENT for anything that is no regular file inside).
-int OpenCachedFile(int rootFd, const std::string& root, const char* relative, struct stat* status) {
+int OpenCachedFile(int rootFd, const char* relative, struct stat* status) {
     static std::atomic<bool> haveOpenat2 { true };
     int fd = -1;
-    if (haveOpenat2.load(std::memory_order_relaxed)) {
+    if (haveOpenat2.load(std::memory_order_relaxed) && !noOpenat2ForTesting) {
         struct open_how how = {};
         how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
         fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative, &how, sizeof how));
-        if (fd < 0 && errno == ENOSYS) haveOpenat2.store(false, std::memory_order_relaxed);
+        // Old kernels lack the call, and some sandboxes refuse it as not permitted; the walk here
+        // keeps the same rules, so it takes over for good.
+        if (fd < 0 && (errno == ENOSYS || errno == EPERM)) haveOpenat2.store(false, std::memory_order_relaxed);
     }
-    if (!haveOpenat2.load(std::memory_order_relaxed)) fd = OpenBeneathByRealPath(root, relative);
+    if (!haveOpenat2.load(std::memory_order_relaxed) || noOpenat2ForTesting) fd = OpenBeneathByWalk(rootFd, relative);
     if (fd < 0) return -1;
     if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
         close(fd);
@@ -113,8 +168,9 @@ struct Connection {
     h2o_socket_t* socket;
 };
 
-// Serves the cache's files. Requests with a Range or a condition go on to the library's file
-// handler (registered after this one) once this one has found the file inside the cache.
+// Serves the cache's files. Every answer, ranges and conditional ones included, comes from the
+// one descriptor that the request opened beneath the cache: a name looked up a second time could
+// meanwhile be a link to a file outside.
 struct CacheHandler {
     h2o_handler_t super;
     HttpFileServer::State* state;
@@ -129,6 +185,17 @@ struct FileSender {
     char* buffer;
     std::size_t bufferSize;
 };
+
+// The validators of one opened file, as every reply about it carries them.
+struct Validators {
+    char tag[H2O_FILECACHE_ETAG_MAXLEN + 1];
+    std::size_t tagLength;
+    struct tm modified;
+    char lastModified[H2O_TIMESTR_RFC1123_LEN + 1];
+};
+
+// The bytes a Range header asks for.
+enum class RangeAnswer { WHOLE, PART, UNSATISFIABLE };
 
 }  // namespace
 
@@ -216,37 +283,159 @@ void OnProceed(h2o_generator_t* generator, h2o_req_t* request) {
 
 void OnStop(h2o_generator_t* generator, h2o_req_t*) { CloseFile(reinterpret_cast<FileSender*>(generator)); }
 
-bool HasHeader(h2o_req_t* request, const h2o_token_t* token) {
-    return h2o_find_header(&request->headers, token, -1) != -1;
+// The value of the request's first header of this name, or nothing.
+std::optional<std::string_view> FindHeader(h2o_req_t* request, const h2o_token_t* token) {
+    ssize_t at = h2o_find_header(&request->headers, token, -1);
+    if (at == -1) return std::nullopt;
+    const h2o_iovec_t& value = request->headers.entries[at].value;
+    return std::string_view(value.base, value.len);
 }
 
 void AddHeader(h2o_req_t* request, const h2o_token_t* token, const char* value, std::size_t length) {
     h2o_add_header(&request->pool, &request->res.headers, token, nullptr, value, length);
 }
 
-// 200 with the whole file, as the library's file handler would answer; takes over `fd`.
-void SendWholeFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const struct stat& status, bool withBody) {
+std::string_view TrimSpaces(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The tag names the file's modification second and size: a file replaced in the cache gets a new
+// tag, and the same file keeps its tag across runs of the client.
+void ReadValidators(const struct stat& status, Validators* validators) {
+    int length = snprintf(validators->tag, sizeof validators->tag, "\"%08x-%zx\"",
+                          static_cast<unsigned>(status.st_mtime), static_cast<std::size_t>(status.st_size));
+    validators->tagLength = static_cast<std::size_t>(std::max(length, 0));
+    gmtime_r(&status.st_mtime, &validators->modified);
+    h2o_time2str_rfc1123(validators->lastModified, &validators->modified);
+}
+
+// Whether an If-None-Match list names this file: "*" names any file, and a weak tag compares by
+// its opaque part.
+bool NamesTheTag(std::string_view list, const Validators& validators) {
+    const std::string_view tag(validators.tag, validators.tagLength);
+    while (true) {
+        std::size_t comma = list.find(',');
+        std::string_view entry = TrimSpaces(list.substr(0, comma));
+        if (entry == "*") return true;
+        if (entry.substr(0, 2) == "W/") entry.remove_prefix(2);
+        if (entry == tag) return true;
+        if (comma == std::string_view::npos) return false;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// An HTTP date as seconds since 1970, or nothing when it is no date.
+std::optional<time_t> ParseHttpDate(std::string_view text) {
+    struct tm date {};
+    if (h2o_time_parse_rfc1123(text.data(), text.size(), &date) != 0) return std::nullopt;
+    return timegm(&date);
+}
+
+// A tag names the file; without one, a date no older than the file's modification second means
+// the client's copy is current. Only whole seconds count, as Last-Modified carries no more.
+bool IsUnchangedForClient(h2o_req_t* request, const Validators& validators, time_t modified) {
+    if (auto tags = FindHeader(request, H2O_TOKEN_IF_NONE_MATCH)) return NamesTheTag(*tags, validators);
+    if (auto since = FindHeader(request, H2O_TOKEN_IF_MODIFIED_SINCE)) {
+        auto date = ParseHttpDate(TrimSpaces(*since));
+        return date && *date >= modified;
+    }
+    return false;
+}
+
+// A range under If-Range is served only while the file is the one the client has part of: its
+// tag (strong comparison) or its exact modification date. Otherwise the whole file goes out, so
+// a client resuming a file that was replaced never joins pieces of two files.
+bool IfRangeHolds(h2o_req_t* request, const Validators& validators, time_t modified) {
+    auto value = FindHeader(request, H2O_TOKEN_IF_RANGE);
+    if (!value) return true;
+    std::string_view condition = TrimSpaces(*value);
+    if (!condition.empty() && (condition.front() == '"' || condition.substr(0, 2) == "W/"))
+        return condition == std::string_view(validators.tag, validators.tagLength);
+    auto date = ParseHttpDate(condition);
+    return date && *date == modified;
+}
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A decimal number; one too large for the counter reads as the largest, which is past any file.
+std::size_t ReadCount(std::string_view digits) {
+    std::size_t value = 0;
+    for (char c : digits) {
+        std::size_t digit = static_cast<std::size_t>(c - '0');
+        if (value > (SIZE_MAX - digit) / 10) return SIZE_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// Reads a Range header against a file of `size` bytes. One satisfiable range is sent as a part
+// (its first byte and length set); a list with none, or a malformed one, is unsatisfiable. Several
+// satisfiable ranges get the whole file: HTTP lets a server ignore a range request, the cache's
+// files are fetched whole or by one range, and a list of many ranges could ask for the same bytes
+// over and over. A unit other than bytes is ignored.
+RangeAnswer ReadRange(std::string_view value, std::size_t size, std::size_t* first, std::size_t* length) {
+    constexpr std::string_view UNIT = "bytes=";
+    if (value.size() < UNIT.size() || !h2o_lcstris(value.data(), UNIT.size(), UNIT.data(), UNIT.size()))
+        return RangeAnswer::WHOLE;
+    std::string_view list = value.substr(UNIT.size());
+    int satisfiable = 0;
+    bool any = false;
+    while (true) {
+        std::size_t comma = list.find(',');
+        std::string_view item = TrimSpaces(list.substr(0, comma));
+        if (!item.empty()) {
+            any = true;
+            std::size_t dash = item.find('-');
+            if (dash == std::string_view::npos) return RangeAnswer::UNSATISFIABLE;
+            std::string_view from = item.substr(0, dash);
+            std::string_view to = item.substr(dash + 1);
+            if (!AllDigits(from) || !AllDigits(to) || (from.empty() && to.empty())) return RangeAnswer::UNSATISFIABLE;
+            if (from.empty()) {
+                // The last bytes of the file.
+                std::size_t count = std::min(ReadCount(to), size);
+                if (count > 0) {
+                    ++satisfiable;
+                    *first = size - count;
+                    *length = count;
+                }
+            } else {
+                std::size_t start = ReadCount(from);
+                std::size_t last = to.empty() ? SIZE_MAX : ReadCount(to);
+                if (last < start) return RangeAnswer::UNSATISFIABLE;
+                if (start < size) {
+                    ++satisfiable;
+                    *first = start;
+                    *length = std::min(last, size - 1) - start + 1;
+                }
+            }
+        }
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    if (!any || satisfiable == 0) return RangeAnswer::UNSATISFIABLE;
+    return satisfiable == 1 ? RangeAnswer::PART : RangeAnswer::WHOLE;
+}
+
+// Answers with `length` bytes of the file from `first` (headers only for HEAD) and the file's
+// type and validators; takes over `fd`.
+void SendFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const Validators& validators, bool part,
+              std::size_t first, std::size_t length, bool withBody) {
     h2o_iovec_t path = request->path_normalized;
     h2o_mimemap_type_t* type = h2o_mimemap_get_type_by_extension(s.types, h2o_get_filext(path.base, path.len));
-    request->res.status = 200;
-    request->res.reason = "OK";
-    request->res.content_length = static_cast<std::size_t>(status.st_size);
-    request->res.mime_attr = &type->data.attr;
+    request->res.status = part ? 206 : 200;
+    request->res.reason = part ? "Partial Content" : "OK";
+    request->res.content_length = length;
+    request->res.mime_attr = part ? &h2o_mime_attributes_as_is : &type->data.attr;
     AddHeader(request, H2O_TOKEN_CONTENT_TYPE, type->data.mimetype.base, type->data.mimetype.len);
+    AddHeader(request, H2O_TOKEN_LAST_MODIFIED, validators.lastModified, H2O_TIMESTR_RFC1123_LEN);
+    AddHeader(request, H2O_TOKEN_ETAG, validators.tag, validators.tagLength);
+    if (!part) AddHeader(request, H2O_TOKEN_ACCEPT_RANGES, H2O_STRLIT("bytes"));
 
-    struct tm modified;
-    gmtime_r(&status.st_mtime, &modified);
-    char* lastModified = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, H2O_TIMESTR_RFC1123_LEN + 1));
-    h2o_time2str_rfc1123(lastModified, &modified);
-    AddHeader(request, H2O_TOKEN_LAST_MODIFIED, lastModified, H2O_TIMESTR_RFC1123_LEN);
-    // The library's tag for the same file, so that a later conditional request matches.
-    char* tag = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, H2O_FILECACHE_ETAG_MAXLEN + 1));
-    int tagLength = snprintf(tag, H2O_FILECACHE_ETAG_MAXLEN + 1, "\"%08x-%zx\"", static_cast<unsigned>(status.st_mtime),
-                             static_cast<std::size_t>(status.st_size));
-    AddHeader(request, H2O_TOKEN_ETAG, tag, static_cast<std::size_t>(tagLength));
-    AddHeader(request, H2O_TOKEN_ACCEPT_RANGES, H2O_STRLIT("bytes"));
-
-    if (!withBody || status.st_size == 0) {
+    if (!withBody || length == 0) {
         close(fd);
         static h2o_generator_t nothing = { nullptr, nullptr };
         h2o_start_response(request, &nothing);
@@ -256,12 +445,54 @@ void SendWholeFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const s
     auto* sender = static_cast<FileSender*>(h2o_mem_alloc_pool(&request->pool, sizeof(FileSender)));
     sender->super = { OnProceed, OnStop };
     sender->fd = fd;
-    sender->offset = 0;
-    sender->left = static_cast<std::size_t>(status.st_size);
+    sender->offset = static_cast<off_t>(first);
+    sender->left = length;
     sender->bufferSize = std::min(sender->left, READ_PIECE);
     sender->buffer = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, sender->bufferSize));
     h2o_start_response(request, &sender->super);
     SendNextPiece(sender, request);
+}
+
+// Answers a GET or HEAD from the file opened as `fd` (taken over): 304 when the client's copy is
+// current, 206 or 416 for a range, 200 with the whole file otherwise.
+void AnswerFromFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const struct stat& status, bool get) {
+    auto* validators = static_cast<Validators*>(h2o_mem_alloc_pool(&request->pool, sizeof(Validators)));
+    ReadValidators(status, validators);
+    if (IsUnchangedForClient(request, *validators, status.st_mtime)) {
+        close(fd);
+        request->res.status = 304;
+        request->res.reason = "Not Modified";
+        AddHeader(request, H2O_TOKEN_ETAG, validators->tag, validators->tagLength);
+        h2o_send_inline(request, nullptr, 0);
+        return;
+    }
+
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    auto range = FindHeader(request, H2O_TOKEN_RANGE);
+    if (range && IfRangeHolds(request, *validators, status.st_mtime)) {
+        std::size_t first = 0;
+        std::size_t length = size;
+        switch (ReadRange(*range, size, &first, &length)) {
+            case RangeAnswer::UNSATISFIABLE: {
+                close(fd);
+                char* text = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, 32));
+                int textLength = snprintf(text, 32, "bytes */%zu", size);
+                AddHeader(request, H2O_TOKEN_CONTENT_RANGE, text, static_cast<std::size_t>(std::max(textLength, 0)));
+                h2o_send_error_416(request, "Request Range Not Satisfiable", "requested range not satisfiable",
+                                   H2O_SEND_ERROR_KEEP_HEADERS);
+                return;
+            }
+            case RangeAnswer::PART: {
+                char* text = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, 80));
+                int textLength = snprintf(text, 80, "bytes %zu-%zu/%zu", first, first + length - 1, size);
+                AddHeader(request, H2O_TOKEN_CONTENT_RANGE, text, static_cast<std::size_t>(std::max(textLength, 0)));
+                SendFile(s, request, fd, *validators, true, first, length, get);
+                return;
+            }
+            case RangeAnswer::WHOLE: break;
+        }
+    }
+    SendFile(s, request, fd, *validators, false, 0, size, get);
 }
 
 int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
@@ -274,7 +505,7 @@ int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
     if (s.rootFd < 0) s.rootFd = open(s.documentRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     h2o_iovec_t relative = h2o_strdup(&request->pool, path.data() + 1, path.size() - 1);
     struct stat status;
-    int fd = s.rootFd < 0 ? -1 : OpenCachedFile(s.rootFd, s.documentRoot, relative.base, &status);
+    int fd = s.rootFd < 0 ? -1 : OpenCachedFile(s.rootFd, relative.base, &status);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE)
             h2o_send_error_503(request, "Service Unavailable", "please try again later", 0);
@@ -291,12 +522,7 @@ int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
         h2o_send_error_405(request, "Method Not Allowed", "method not allowed", H2O_SEND_ERROR_KEEP_HEADERS);
         return 0;
     }
-    if (HasHeader(request, H2O_TOKEN_RANGE) || HasHeader(request, H2O_TOKEN_IF_NONE_MATCH) ||
-        HasHeader(request, H2O_TOKEN_IF_MODIFIED_SINCE)) {
-        close(fd);
-        return -1;
-    }
-    SendWholeFile(s, request, fd, status, get);
+    AnswerFromFile(s, request, fd, status, get);
     return 0;
 }
 
@@ -307,6 +533,38 @@ HttpFileServer::HttpFileServer() : m_state(std::make_unique<State>()) {}
 HttpFileServer::~HttpFileServer() { Shutdown(); }
 
 void HttpFileServer::SetBindFailureForTesting(bool fail) { failBindForTesting = fail; }
+
+void HttpFileServer::SetOpenat2UnavailableForTesting(bool unavailable) { noOpenat2ForTesting = unavailable; }
+
+std::optional<std::string> HttpFileServer::RequestedFileName(std::string_view target) {
+    h2o_mem_pool_t pool;
+    h2o_mem_init_pool(&pool);
+    std::size_t queryAt = SIZE_MAX;
+    std::size_t* normalizedIndexes = nullptr;
+    h2o_iovec_t normalized = h2o_url_normalize_path(&pool, target.data(), target.size(), &queryAt, &normalizedIndexes);
+    std::string_view path(normalized.base, normalized.len);
+    std::optional<std::string> name;
+    if (IsPlainFilePath(path)) name = std::string(path.substr(1));
+    h2o_mem_clear_pool(&pool);
+    return name;
+}
+
+std::optional<std::string> HttpFileServer::ReadRequestedFile(const std::string& documentRoot, std::string_view target,
+                                                             std::size_t limit) {
+    std::optional<std::string> name = RequestedFileName(target);
+    if (!name) return std::nullopt;
+    int rootFd = open(documentRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) return std::nullopt;
+    struct stat status;
+    int fd = OpenCachedFile(rootFd, name->c_str(), &status);
+    close(rootFd);
+    if (fd < 0) return std::nullopt;
+    std::string bytes(std::min(limit, static_cast<std::size_t>(status.st_size)), '\0');
+    ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
+    close(fd);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
 
 bool HttpFileServer::Initialize() {
     State& s = *m_state;
@@ -342,7 +600,8 @@ bool HttpFileServer::Listen() {
     if (fd < 0) return false;
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    // Only the game page on this machine may read the cache; it always addresses 127.0.0.1.
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, SOMAXCONN) != 0) {
         close(fd);
@@ -368,9 +627,6 @@ bool HttpFileServer::Serve(const std::string& documentRoot, const ContentTypes& 
     auto* handler = reinterpret_cast<CacheHandler*>(h2o_create_handler(s.pathconf, sizeof(CacheHandler)));
     handler->super.on_req = OnCacheRequest;
     handler->state = &s;
-    // A directory is never answered with an index file or a listing.
-    static const char* noIndexFiles[] = { nullptr };
-    h2o_file_register(s.pathconf, s.documentRoot.c_str(), noIndexFiles, s.types, 0);
 
     s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (s.wakeFd >= 0) {

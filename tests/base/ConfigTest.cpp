@@ -14,7 +14,7 @@ using namespace std::string_literals;
 
 namespace {
 
-TEST(IniText, ReadsLikeTheWindowsProfileReader) {
+TEST(IniText, ReadsSectionsKeysAndValuesByTheFileRules) {
     const std::string text =
         "\xEF\xBB\xBF[urls]\r\n"
         "LoginUrl = http://a/\r\n"
@@ -46,13 +46,78 @@ TEST(IniText, ReadsLikeTheWindowsProfileReader) {
         { "URLS", "noequals line", std::nullopt },  // a line without "=" is no key
         { "URLS", "onlyinsecond", std::nullopt },   // only the first section of a name counts
         { "WINDOW", "shadowwnd", "0" },
-        { "window", "nul", "a" },  // "[broken" is no header: still in WINDOW
-        { "WINDOW", "last", "no newline" },
+        { "broken", "nul", "a" },  // a header without "]" still starts its section
+        { "WINDOW", "nul", std::nullopt },
+        { "BROKEN", "last", "no newline" },
         { "WINDOW", "onlyinsecond", std::nullopt },
         { "missing", "loginurl", std::nullopt },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ini.Get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    }
+}
+
+TEST(IniText, HandEditedLinesReadByTheSameRules) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } cases[] = {
+        { "lone CR ends lines", "[A]\rk=1\rj=2\r", "A", "j", "2" },
+        { "lone CR first line", "[A]\rk=1\rj=2", "A", "k", "1" },
+        { "mixed line ends", "[A]\r\nk=1\rj=2\n[B]\rk=3", "B", "k", "3" },
+        { "lone CR before a header", "[A]\rk=1\r[B]\rj=2", "A", "j", std::nullopt },
+        { "names asked with spaces", "[A]\nk=1\n", " A\t", "  k ", "1" },
+        { "comment is no key", "[A]\n;k=1\n", "A", ";k", std::nullopt },
+        { "indented comment is no key", "[A]\n  ;k=1\n", "A", ";k", std::nullopt },
+        { "comment leaves later keys", "[A]\n;k=1\nk=2\n", "A", "k", "2" },
+        { "header without ]", "[A]\nk=1\n[B\nk=2\n", "B", "k", "2" },
+        { "header without ] ends the one above", "[A]\nk=1\n[B\nj=2\n", "A", "j", std::nullopt },
+        { "header without ], spaces", "[A]\n [ B \t\nk=2\n", "b", "k", "2" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IniText(c.text).Get(c.section, c.key), c.value);
+    }
+}
+
+TEST(IniText, AWriteReadsBackAndFindsItsOwnLine) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        std::string after;
+    } cases[] = {
+        { "names with spaces find their line", "[A]\nk=1\n", " A ", " k\t", "[A]\nk=v\n" },
+        { "names with spaces are written bare", "", " A ", " k ", "[A]\nk=v\n" },
+        { "lone CR file gets lone CR lines", "[A]\rk=1\r", "A", "j", "[A]\rk=1\rj=v\r" },
+        { "lone CR file, new section", "[A]\rk=1", "B", "j", "[A]\rk=1\r[B]\rj=v\r" },
+        { "lone CR lines replaced in place", "[A]\rk=1\rj=2\r", "A", "k", "[A]\rk=v\rj=2\r" },
+        { "a comment is never replaced", "[A]\n;k=1\n", "A", "k", "[A]\n;k=1\nk=v\n" },
+        { "header without ] is the section", "[A]\nk=1\n[B\nj=2\n", "B", "k", "[A]\nk=1\n[B\nj=2\nk=v\n" },
+        // Names no line could carry would never be found again: nothing is written.
+        { "key with =", "[A]\n", "A", "a=b", "[A]\n" },
+        { "key starting with ;", "[A]\n", "A", ";k", "[A]\n" },
+        { "key starting with [", "[A]\n", "A", "[k", "[A]\n" },
+        { "key with a line break", "[A]\n", "A", "k\nj", "[A]\n" },
+        { "section with a line break", "[A]\n", "A\r[B]", "k", "[A]\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniText ini(c.before);
+        ini.Set(c.section, c.key, "v");
+        EXPECT_EQ(ini.Text(), c.after);
+        if (ini.Text() != c.before) {
+            EXPECT_EQ(ini.Get(c.section, c.key), "v");
+        }
+        // A second write of the same key changes only its value.
+        ini.Set(c.section, c.key, "w");
+        std::string again = c.after;
+        if (ini.Text() != c.before) again.replace(again.rfind("=v") + 1, 1, "w");
+        EXPECT_EQ(ini.Text(), again);
     }
 }
 
@@ -102,7 +167,7 @@ TEST(IniText, WritingChangesOnlyItsOwnKey) {
     EXPECT_EQ(binary.Text(), std::string("\x01\x02[A]\x00\xFF\n[A]\nk=2\n", 15));
 }
 
-TEST(ParseProfileInt, ReadsLeadingDigitsLikeGetPrivateProfileInt) {
+TEST(ParseProfileInt, ReadsLeadingDigitsAfterBlanksAndASign) {
     struct Case {
         const char* text;
         int value;
@@ -185,6 +250,40 @@ TEST_F(ConfigFiles, WritesCreateTheFileAndKeepEverythingElse) {
     EXPECT_EQ(dir.Read("update/upgrade.ini"), "[UPGRADE]\nneed=1\nupgrade-exe=upgrade_1.2.0.0.exe\n");
     WriteConfigString(config::UPGRADE_EXE, "");
     EXPECT_EQ(dir.Read("update/upgrade.ini"), "[UPGRADE]\nneed=1\nupgrade-exe=\n");
+}
+
+TEST_F(ConfigFiles, ADefaultLosesItsTrailingSpacesLikeAValue) {
+    EXPECT_EQ(ReadConfigString("urls.config", "URLS", "missing", "  http://h/ \t  "), "  http://h/ \t");
+    EXPECT_EQ(ReadConfigString("urls.config", "URLS", "missing", "   "), "");
+    dir.Write("urls.config", "[URLS]\nquoted=\"x  \"\n");
+    EXPECT_EQ(ReadConfigString("urls.config", "URLS", "quoted", "d  "), "x  ") << "a value keeps what its quotes hold";
+}
+
+TEST_F(ConfigFiles, AWriteGoesThroughLinksToTheFileTheyName) {
+    // urls.config -> settings/urls.ini (relative); Config.ini -> chain.ini -> an absolute path.
+    dir.Write("settings/urls.ini", "[APP]\ncookie=old\n");
+    fs::create_symlink("settings/urls.ini", dir / "urls.config");
+    dir.Write("elsewhere/config.ini", "[CONFIG]\nNAME=old\n");
+    fs::create_symlink(dir / "elsewhere/config.ini", dir / "chain.ini");
+    fs::create_symlink("chain.ini", dir / "Config.ini");
+
+    WriteConfigString(config::APP_COOKIE, "new");
+    WriteConfigString("Config.ini", "CONFIG", "NAME", "renamed");
+
+    EXPECT_TRUE(fs::is_symlink(dir / "urls.config"));
+    EXPECT_EQ(dir.Read("settings/urls.ini"), "[APP]\ncookie=new\n");
+    EXPECT_EQ(ReadConfigString(config::APP_COOKIE), "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "Config.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir / "chain.ini"));
+    EXPECT_EQ(dir.Read("elsewhere/config.ini"), "[CONFIG]\nNAME=renamed\n");
+    EXPECT_EQ(ReadConfigString(config::PRODUCT_NAME), "renamed");
+    // Nothing is left beside the links or their targets.
+    auto count = [](const fs::path& folder) {
+        return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    };
+    EXPECT_EQ(count(dir.Path()), 5);
+    EXPECT_EQ(count(dir / "settings"), 1);
+    EXPECT_EQ(count(dir / "elsewhere"), 1);
 }
 
 TEST_F(ConfigFiles, AFileThatCannotBeReadIsNeverReplaced) {

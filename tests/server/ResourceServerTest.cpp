@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -117,6 +118,7 @@ protected:
     void TearDown() override {
         server.reset();
         platform::HttpFileServer::SetBindFailureForTesting(false);
+        platform::HttpFileServer::SetOpenat2UnavailableForTesting(false);
         platform::OverrideExecutablePath("");
     }
 
@@ -253,6 +255,7 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
     fs::create_directory_symlink("../..", program / "update/sub/up-link");
     // A link that stays inside the cache is no escape.
     fs::create_symlink("sub/file.txt", program / "update/alias.txt");
+    fs::create_directory_symlink("../sub", program / "update/sub/in-link");
     Start();
 
     const std::string secret = (program / "secret.txt").string();
@@ -280,25 +283,127 @@ TEST_F(ResourceServerTest, NoRequestReadsOutsideTheCache) {
         "/rel-link.txt",
         "/dir-link/secret.txt",
         "/sub/up-link/secret.txt",
+        // A link is followed only while it stays inside, even when the walk would come back in.
+        "/sub/up-link/update/alias.txt",
         "/sub/file.txt%00.png",
         "/sub//file.txt",
     };
     Client client;
-    // A range or a condition takes another way through the server; it must hold there as well.
-    for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>> {
-             {}, { "Range: bytes=0-" }, { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" } }) {
-        std::string with = headers.empty() ? "" : " with " + headers[0];
-        for (const std::string& target : escapes) {
-            Reply reply = client.Raw(server->port, target, headers);
-            EXPECT_GE(reply.status, 400) << target << with;
-            EXPECT_EQ(reply.body.find("SECRET"), std::string::npos) << target << with;
-        }
-        for (const char* target : { "/sub/file.txt", "/alias.txt", "/sub/./file.txt" }) {
-            Reply reply = client.Raw(server->port, target, headers);
-            EXPECT_EQ(reply.status, headers.empty() ? 200 : headers[0][0] == 'R' ? 206 : 200) << target << with;
-            EXPECT_EQ(reply.body, "inside") << target << with;
+    // Kernels without openat2 take another way to the file, which must keep to the cache too.
+    for (bool withoutOpenat2 : { false, true }) {
+        SCOPED_TRACE(withoutOpenat2 ? "without openat2" : "with openat2");
+        platform::HttpFileServer::SetOpenat2UnavailableForTesting(withoutOpenat2);
+        // Ranges and conditional requests keep to the cache as well.
+        for (const std::vector<std::string>& headers : std::vector<std::vector<std::string>> {
+                 {}, { "Range: bytes=0-" }, { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" } }) {
+            std::string with = headers.empty() ? "" : " with " + headers[0];
+            for (const std::string& target : escapes) {
+                Reply reply = client.Raw(server->port, target, headers);
+                EXPECT_GE(reply.status, 400) << target << with;
+                EXPECT_EQ(reply.body.find("SECRET"), std::string::npos) << target << with;
+            }
+            for (const char* target : { "/sub/file.txt", "/alias.txt", "/sub/./file.txt", "/sub/in-link/file.txt" }) {
+                Reply reply = client.Raw(server->port, target, headers);
+                EXPECT_EQ(reply.status, headers.empty() ? 200 : headers[0][0] == 'R' ? 206 : 200) << target << with;
+                EXPECT_EQ(reply.body, "inside") << target << with;
+            }
         }
     }
+}
+
+TEST(RequestedFileName, DecodesTheTargetAndKeepsToPlainNames) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        { "/a.swf", "a.swf" },
+        { "/d/e/f.png?v=3", "d/e/f.png" },
+        { "/d/./e/../f.png", "d/f.png" },
+        { "/%64/f%2epng", "d/f.png" },
+        { "/%e5%be%ae.png", "\xe5\xbe\xae.png" },
+        { "/../a.swf", "a.swf" },  // dot segments never climb above the top
+        { "/", std::nullopt },
+        { "", std::nullopt },
+        { "/d/", std::nullopt },
+        { "//a.swf", std::nullopt },
+        { "/..%2fa.swf", "a.swf" },  // decoded first, then freed of dot segments
+        { "/d%2f..%2f..%2fa.swf", "a.swf" },
+        { "/a%5c..%5cb", std::nullopt },
+        { "/a%00.png", std::nullopt },
+    };
+    for (const auto& [target, name] : cases) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(platform::HttpFileServer::RequestedFileName(target), name);
+    }
+}
+
+// A request is answered from the file it opened beneath the cache, never from a second look-up by
+// name: links swapped in under the request's path while it runs never reach a file outside.
+TEST_F(ResourceServerTest, LinksSwappedInDuringRequestsNeverReachOutside) {
+    const std::string secret = "SECRET-outside-the-cache";
+    program.Write("outside/f.bin", secret);
+    program.Write("outside.bin", secret);
+    const std::string inside = Cache("race/keep.bin", "inside-the-cache-" + std::string(64, 'i'));
+    Cache("race/real/f.bin", inside);
+    fs::create_directory_symlink("real", program / "update/race/d");
+    fs::create_hard_link(program / "update/race/keep.bin", program / "update/race/r.bin");
+    Start();
+
+    // r.bin flips between the cached file and a link to a file outside; d between a link to a
+    // directory inside and a link to one outside. Each flip is a rename, so every look-up meets
+    // one or the other.
+    const fs::path race = program / "update/race";
+    std::atomic<bool> done { false };
+    std::atomic<int> flips { 0 };
+    std::thread writer([&] {
+        std::error_code error;
+        while (!done) {
+            fs::create_symlink(program / "outside.bin", race / "r.tmp", error);
+            fs::rename(race / "r.tmp", race / "r.bin", error);
+            fs::create_directory_symlink(program / "outside", race / "d.tmp", error);
+            fs::rename(race / "d.tmp", race / "d", error);
+            fs::create_hard_link(race / "keep.bin", race / "r.tmp", error);
+            fs::rename(race / "r.tmp", race / "r.bin", error);
+            fs::create_directory_symlink("real", race / "d.tmp", error);
+            fs::rename(race / "d.tmp", race / "d", error);
+            ++flips;
+        }
+    });
+
+    // Ranges and conditions were the requests answered by a second look-up.
+    const std::vector<std::vector<std::string>> headers = {
+        { "Range: bytes=0-" },
+        { "Range: bytes=3-40" },
+        { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" },
+        { "If-None-Match: \"other\"" },
+        {},
+    };
+    // Both ways of opening a file beneath the cache, each a few thousand requests.
+    for (bool withoutOpenat2 : { false, true }) {
+        SCOPED_TRACE(withoutOpenat2 ? "without openat2" : "with openat2");
+        platform::HttpFileServer::SetOpenat2UnavailableForTesting(withoutOpenat2);
+        std::atomic<int> served { 0 };
+        std::atomic<int> leaks { 0 };
+        const int flipsBefore = flips;
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 4; ++c) {
+            clients.emplace_back([&, c] {
+                Client client;
+                auto deadline = Clock::now() + 20s;
+                // A few thousand requests, more while the writer lags (a loaded machine).
+                for (int i = 0; (i < 1500 || flips - flipsBefore <= 100) && Clock::now() < deadline; ++i) {
+                    const char* target = (i + c) % 2 ? "/race/r.bin" : "/race/d/f.bin";
+                    const auto& with = headers[static_cast<std::size_t>(i) % headers.size()];
+                    Reply reply = client.Raw(server->port, target, with);
+                    if (reply.body.find("SECRET") != std::string::npos) ++leaks;
+                    if (reply.status / 100 == 2 && inside.find(reply.body) != std::string::npos) ++served;
+                }
+            });
+        }
+        for (auto& client : clients) client.join();
+        EXPECT_EQ(leaks.load(), 0);
+        EXPECT_GT(served.load(), 0) << "the cached files were served between the flips";
+        EXPECT_GT(flips - flipsBefore, 100);
+    }
+    done = true;
+    writer.join();
 }
 
 TEST_F(ResourceServerTest, AnswersHeadRangesAndConditionsAsAFileServerShould) {
@@ -315,17 +420,72 @@ TEST_F(ResourceServerTest, AnswersHeadRangesAndConditionsAsAFileServerShould) {
     ASSERT_NE(at, std::string::npos) << head.headers;
     std::string etag = head.headers.substr(at + 6, head.headers.find("\r\n", at) - at - 6);
 
-    Reply range = client.Raw(server->port, "/m/movie.swf", { "Range: bytes=10-19" });
-    EXPECT_EQ(range.status, 206);
-    EXPECT_EQ(range.body, movie.substr(10, 10));
+    at = head.headers.find("last-modified: ");
+    const std::string modified = head.headers.substr(at + 15, head.headers.find("\r\n", at) - at - 15);
 
-    // The tag sent with the whole file is the one the conditional answer compares against.
-    Reply unchanged = client.Raw(server->port, "/m/movie.swf", { "If-None-Match: " + etag });
-    EXPECT_EQ(unchanged.status, 304);
-    EXPECT_EQ(unchanged.body, "");
-    Reply changed = client.Raw(server->port, "/m/movie.swf", { "If-None-Match: \"other\"" });
-    EXPECT_EQ(changed.status, 200);
-    EXPECT_TRUE(changed.body == movie);
+    struct Case {
+        std::vector<std::string> headers;
+        long status;
+        std::string body;          // for 206: the part; for 200: the whole file; 416 has a note
+        std::string contentRange;  // expected Content-Range, empty for none
+    };
+    const std::string all = movie;
+    const Case cases[] = {
+        { { "Range: bytes=10-19" }, 206, movie.substr(10, 10), "bytes 10-19/100000" },
+        { { "Range: bytes=99990-" }, 206, movie.substr(99990), "bytes 99990-99999/100000" },
+        { { "Range: bytes=-5" }, 206, movie.substr(99995), "bytes 99995-99999/100000" },
+        { { "Range: bytes=99995-200000" }, 206, movie.substr(99995), "bytes 99995-99999/100000" },
+        { { "Range: bytes=5-9, 100000-" }, 206, movie.substr(5, 5), "bytes 5-9/100000" },
+        { { "Range: BYTES=0-0" }, 206, movie.substr(0, 1), "bytes 0-0/100000" },
+        { { "Range: bytes=100000-" }, 416, "", "bytes */100000" },
+        { { "Range: bytes=-0" }, 416, "", "bytes */100000" },
+        { { "Range: bytes=20-10" }, 416, "", "bytes */100000" },
+        { { "Range: bytes=abc" }, 416, "", "bytes */100000" },
+        // Several ranges, or another unit: HTTP lets the server send the whole file instead.
+        { { "Range: bytes=0-0,0-0,0-0" }, 200, all, "" },
+        { { "Range: items=0-5" }, 200, all, "" },
+        // If-Range: the part only while the client's copy is this file.
+        { { "Range: bytes=0-9", "If-Range: " + etag }, 206, movie.substr(0, 10), "bytes 0-9/100000" },
+        { { "Range: bytes=0-9", "If-Range: " + modified }, 206, movie.substr(0, 10), "bytes 0-9/100000" },
+        { { "Range: bytes=0-9", "If-Range: \"other\"" }, 200, all, "" },
+        { { "Range: bytes=0-9", "If-Range: W/" + etag }, 200, all, "" },
+        { { "Range: bytes=0-9", "If-Range: Thu, 01 Jan 1970 00:00:00 GMT" }, 200, all, "" },
+        // The tag sent with the whole file is the one the conditional answer compares against.
+        { { "If-None-Match: " + etag }, 304, "", "" },
+        { { "If-None-Match: \"x\", W/" + etag }, 304, "", "" },
+        { { "If-None-Match: *" }, 304, "", "" },
+        { { "If-None-Match: \"other\"" }, 200, all, "" },
+        { { "If-Modified-Since: " + modified }, 304, "", "" },
+        { { "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT" }, 200, all, "" },
+        { { "If-Modified-Since: yesterday" }, 200, all, "" },
+        { { "If-None-Match: \"other\"", "If-Modified-Since: " + modified }, 200, all, "" },
+        { { "If-None-Match: " + etag, "Range: bytes=0-9" }, 304, "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers[0] + (c.headers.size() > 1 ? " + " + c.headers[1] : ""));
+        Reply reply = client.Raw(server->port, "/m/movie.swf", c.headers);
+        EXPECT_EQ(reply.status, c.status);
+        if (c.status != 416) {
+            EXPECT_TRUE(reply.body == c.body) << reply.body.size() << " bytes";
+        }
+        at = reply.headers.find("content-range: ");
+        std::string range =
+            at == std::string::npos ? "" : reply.headers.substr(at + 15, reply.headers.find("\r\n", at) - at - 15);
+        EXPECT_EQ(range, c.contentRange);
+        if (c.status == 304 || c.status / 100 == 2) {
+            EXPECT_NE(reply.headers.find("etag: " + etag), std::string::npos);
+        }
+        if (c.status / 100 == 2) {
+            EXPECT_EQ(reply.contentType, "application/x-shockwave-flash");
+        }
+    }
+    Reply headRange = client.Raw(server->port, "/m/movie.swf", { "Range: bytes=10-19" }, "HEAD");
+    EXPECT_EQ(headRange.status, 206);
+    EXPECT_EQ(headRange.contentLength, 10);
+    EXPECT_EQ(headRange.body, "");
+    Cache("m/empty.swf", "");
+    EXPECT_EQ(client.Raw(server->port, "/m/empty.swf", { "Range: bytes=0-" }).status, 416);
+    EXPECT_EQ(client.Raw(server->port, "/m/empty.swf", { "Range: bytes=-1" }).status, 416);
 
     Reply post = client.Raw(server->port, "/m/movie.swf", {}, "POST");
     EXPECT_EQ(post.status, 405);
@@ -391,7 +551,7 @@ TEST_F(ResourceServerTest, FileReplacedWhileServedComesWholeOldOrNew) {
             Client client;
             auto deadline = Clock::now() + 15s;
             for (int fetches = 0; Clock::now() < deadline; ++fetches) {
-                if (fetches >= 40 && sawOld > 0 && sawNew > 0) break;
+                if (fetches >= 40 && sawOld > 0 && sawNew > 0 && replacements > 10) break;
                 Reply reply = client.Get(server->port, "/live/swap.swf");
                 if (reply.status == 200 && reply.body == oldBody) {
                     ++sawOld;
@@ -464,14 +624,15 @@ TEST_F(ResourceServerTest, OwnerEndsPromptlyWhileASlowClientDownloads) {
     EXPECT_NE(idle.Get(port, "/small.png").status, 200);
 }
 
-TEST_F(ResourceServerTest, ListensOnEveryInterfaceNotJustLoopbackOne) {
+TEST_F(ResourceServerTest, ListensOnTheLoopbackAddressAlone) {
     Cache("a.png", "png");
     Start();
-    // 127.0.0.2 is another local address of this machine; a listener bound to 127.0.0.1 alone
-    // would refuse it. Other addresses of the machine are not tried: traffic stays on loopback.
-    Reply reply = Client().Get(server->port, "/a.png", "127.0.0.2");
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body, "png");
+    EXPECT_EQ(Client().Get(server->port, "/a.png").body, "png");
+    // 127.0.0.2 is another local address of this machine, which a listener on every interface
+    // would answer. Other addresses of the machine are not tried: traffic stays on loopback.
+    Reply other = Client().Get(server->port, "/a.png", "127.0.0.2");
+    EXPECT_EQ(other.result, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(other.body, "");
 }
 
 }  // namespace
