@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One node of rich-text markup: an element with its attributes and children, or a text.
+struct GTRichTextNode {
+    bool isText { false };
+    // Element name in lower case (names are compared without regard to case).
+    std::string name;
+    // A text node's text, entities resolved.
+    std::string text;
+    // Attributes in document order; names as written.
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<GTRichTextNode> children;
+
+    // The attribute's value, or nothing when the element has no such attribute.
+    const std::string* Attribute(std::string_view attributeName) const;
+};
+
+// Rich-text markup: the text of a GTRichText, a fragment of XML inside an implicit root element.
+//
+// The text is UTF-8 (the program's narrow encoding). It is wrapped as
+//   <?xml version="1.0" encoding="UTF-8"?><richtext> + text + </richtext>
+// and parsed by the XML parser with white space kept as written; the parser drops a text between
+// two elements that is only white space, so "+ " (see GTRichText) is how markup writes a space
+// there. Comments, processing instructions and declarations inside the text are left out.
+class GTRichTextMarkup {
+public:
+    GTRichTextMarkup() = delete;
+
+    // Parses `text` into `root` (an element named "richtext" holding the text's nodes). False,
+    // and `root` untouched, when the text is not well-formed markup.
+    static bool Parse(std::string_view text, GTRichTextNode& root);
+};
