@@ -15,8 +15,6 @@ namespace {
 // long which still fits (characters without width) is placed and the rest follows on the same
 // line.
 constexpr std::size_t MAX_PIECE_BYTES = 2048;
-// Lines laid out at most, whatever the widget's height.
-constexpr int MAX_LINES = 512;
 // Line heights are held within 0 to this.
 constexpr int MAX_LINE_HEIGHT = 4096;
 
@@ -139,7 +137,7 @@ private:
         m_y += m_lineHeight;
         ++m_lines;
         // Lines below the widget cannot be seen or clicked.
-        if (m_lines >= MAX_LINES || m_y >= m_height) m_stopped = true;
+        if (m_lines > MAX_LINES || m_y >= m_height) m_stopped = true;
     }
 
     static int Measure(const GTFont& font, std::string_view text) {

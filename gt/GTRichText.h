@@ -26,8 +26,10 @@
 // Layout: a pen starts at (0, 0) and moves right; text that does not fit before the right edge
 // (the width less the left margin) is cut, one whole UTF-8 character at a time, and the rest
 // continues at the left margin of the next line. A link that does not fit starts on the next
-// line. The spacing is added after every text and link. The layout is made by the first paint
-// and kept until the text, a style or the size changes.
+// line. The spacing is added after every text and link. A character (or link) wider than a
+// whole line takes a line of its own and is cut at the right edge. A space is held within 0 and
+// the widget's width. The layout is made by the first paint and kept until the text, a style or
+// the size changes.
 //
 // Mouse: the link under the mouse is the hover link, drawn in the hover colour with the hand
 // cursor over it; it stays the hover link until the mouse reaches another link or leaves the
@@ -67,6 +69,9 @@ public:
         int y { 0 };
     };
     static constexpr int NO_LINK = -1;
+    // Lines laid out at most, however tall the widget is; lines below its bottom are never laid
+    // out (they cannot be seen or clicked).
+    static constexpr int MAX_LINES = 512;
 
     GTRichText();
 

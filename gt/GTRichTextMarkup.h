@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,8 +28,19 @@ struct GTRichTextNode {
 // and parsed by the XML parser with white space kept as written; the parser drops a text between
 // two elements that is only white space, so "+ " (see GTRichText) is how markup writes a space
 // there. Comments, processing instructions and declarations inside the text are left out.
+//
+// The text comes from the operator's servers, so it is refused unless it is well-formed and
+// within bounds: at most MAX_BYTES bytes and MAX_TAGS "<" characters (every element starts with
+// one, so this bounds how many elements the parser builds and how deep it descends), elements
+// nested at most MAX_DEPTH deep, UTF-8 without NUL, every "&" the start of a character or entity
+// reference ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#N;", "&#xH;" of a Unicode
+// character), and nothing after the text's last element but the wrapper's end tag.
 class GTRichTextMarkup {
 public:
+    static constexpr std::size_t MAX_BYTES = 32 * 1024;
+    static constexpr std::size_t MAX_TAGS = 1024;
+    static constexpr int MAX_DEPTH = 32;
+
     GTRichTextMarkup() = delete;
 
     // Parses `text` into `root` (an element named "richtext" holding the text's nodes). False,

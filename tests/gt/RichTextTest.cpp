@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "gt/GTFontPool.h"
 #include "gt/GTRichText.h"
+#include "gt/GTRichTextMarkup.h"
 #include "gt/GTTextEngine.h"
 #include "tests/gt/WidgetTestSupport.h"
 
@@ -165,6 +167,15 @@ TEST_F(RichTextTest, PlusSpaceShowsAsTwoSpaces) {
     Paint();
     EXPECT_EQ(RunTexts(rich), (std::vector<std::string> { "1  1", "2  +3" }));
     EXPECT_EQ(rich.Runs()[1].style, GTFontPool::BOLD);
+}
+
+TEST_F(RichTextTest, OnlyLineBreakElementsBreakLines) {
+    Place(200);
+    // Line and paragraph separators and tabs in the text show as spaces on the same line.
+    ASSERT_TRUE(rich.SetText("a\nb\r\nc\u2028d\u2029e\tf"));
+    Paint();
+    EXPECT_EQ(RunTexts(rich), (std::vector<std::string> { "a b  c d e f" }));
+    EXPECT_EQ(rich.Runs()[0].y, 0);
 }
 
 TEST_F(RichTextTest, StylesApplyToTheChildrenOnly) {
@@ -382,4 +393,178 @@ TEST_F(RichTextTest, ANewSizeLaysTheTextOutAgain) {
     // At once, not only at the next paint: the mouse meets the link where it will be drawn.
     EXPECT_EQ(rich.Links()[0].rect.top, 0);
     EXPECT_EQ(rich.Runs().size(), 1u);
+}
+
+// ---- markup from outside: refused when malformed, held within bounds otherwise ----
+
+TEST_F(RichTextTest, MarkupThatIsNotWellFormedOrOutOfBoundsIsRefused) {
+    Place(280);
+    ASSERT_TRUE(rich.SetText("kept"));
+    auto repeat = [](const std::string& piece, std::size_t times) {
+        std::string all;
+        for (std::size_t i = 0; i < times; ++i) all += piece;
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "bare ampersand", "a & b" },
+        { "reference without its semicolon", "&amp" },
+        { "empty character reference", "&#;" },
+        { "reference to NUL", "&#0;" },
+        { "reference to a surrogate", "&#xD800;" },
+        { "reference beyond Unicode", "&#x110000;" },
+        { "reference with too many digits", "&#0000000065;" },
+        { "stray continuation byte", "bad \x80 byte" },
+        { "lead byte without its continuation", "bad \xC3 byte" },
+        { "lead byte that would swallow a tag", "<b>\xF0</b>" },
+        { "overlong form", "\xC0\xAF" },
+        { "encoded surrogate", "\xED\xA0\x80" },
+        { "NUL byte", std::string("nul\0byte", 8) },
+        { "text after the closed wrapper", "a</richtext>junk" },
+        { "second root", "a</richtext><richtext>b" },
+        { "element after the closed wrapper", "a</richtext><x/>" },
+        { "comment left open", "<!-- open" },
+        { "nested too deep",
+          repeat("<b>", GTRichTextMarkup::MAX_DEPTH + 1) + "x" + repeat("</b>", GTRichTextMarkup::MAX_DEPTH + 1) },
+        { "too long", std::string(GTRichTextMarkup::MAX_BYTES + 1, 'a') },
+        { "too many tags", repeat("<br/>", GTRichTextMarkup::MAX_TAGS + 1) },
+        { "too many tags inside a comment", "<!--" + repeat("<", GTRichTextMarkup::MAX_TAGS) + "-->" },
+        { "very deep nesting", repeat("<i>", 5000) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(rich.SetText(c.text));
+        Paint();
+        EXPECT_EQ(RunTexts(rich), (std::vector<std::string> { "kept" }));
+    }
+}
+
+TEST_F(RichTextTest, MarkupAtTheBoundsIsTaken) {
+    Place(280);
+    auto repeat = [](const std::string& piece, std::size_t times) {
+        std::string all;
+        for (std::size_t i = 0; i < times; ++i) all += piece;
+        return all;
+    };
+    const int depth = GTRichTextMarkup::MAX_DEPTH;
+    ASSERT_TRUE(rich.SetText(repeat("<i>", depth) + "deep" + repeat("</i>", depth)));
+    Paint();
+    EXPECT_EQ(RunTexts(rich), (std::vector<std::string> { "deep" }));
+    EXPECT_TRUE(rich.SetText(std::string(GTRichTextMarkup::MAX_BYTES, 'a')));
+    EXPECT_TRUE(rich.SetText(repeat("<br/>", GTRichTextMarkup::MAX_TAGS)));
+    // References, comments and character data that are well-formed.
+    ASSERT_TRUE(rich.SetText("&lt;&gt;&quot;&apos;&amp;&#65;&#x42;&#x4e2d;<!-- & < --><![CDATA[&<]]>"));
+    Paint();
+    EXPECT_EQ(Joined(rich), "<>\"'&AB中&<");
+}
+
+TEST_F(RichTextTest, AbsurdAttributeValuesAreHeldWithinBounds) {
+    const int width = 200;
+    Place(width);
+    rich.SetTextColor(WHITE);
+    struct Case {
+        const char* markup;
+        GTPoint textAt;  // where the text "x" is placed
+        GTColor color;
+    };
+    const Case cases[] = {
+        // A space of any width ends at the right edge; the text then starts the next line.
+        { "<s width=\"1000000\"/>x", { 0, 18 }, WHITE },
+        { "<s width=\"99999999999999999999999\"/>x", { 0, 18 }, WHITE },
+        { "<s width=\"200\"/>x", { 0, 18 }, WHITE },
+        // A space never goes back.
+        { "x", { 0, 0 }, WHITE },
+        { "<s width=\"-50\"/>x", { 0, 0 }, WHITE },
+        { "<s width=\"-99999999999999999999\"/>x", { 0, 0 }, WHITE },
+        { "<s width=\"abc\"/>x", { 0, 0 }, WHITE },
+        { "<s width=\"\"/>x", { 0, 0 }, WHITE },
+        { "<s width=\" 12px\"/>x", { 12, 0 }, WHITE },
+        { "<c color=\"zzzzzz\">x</c>", { 0, 0 }, WHITE },
+        { "<c color=\"\">x</c>", { 0, 0 }, WHITE },
+        { "<c color=\"#FF0000\">x</c>", { 0, 0 }, WHITE },
+        { "<c color=\"00FF00FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\">x</c>", { 0, 0 }, GTRgb(0, 255, 0) },
+        { "<unknown width=\"9\" color=\"FF0000\">x</unknown>", { 0, 0 }, WHITE },
+        { "<!DOCTYPE x><?pi stuff?>x", { 0, 0 }, WHITE },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        ASSERT_TRUE(rich.SetText(c.markup));
+        Paint();
+        ASSERT_EQ(rich.Runs().size(), 1u);
+        EXPECT_EQ(rich.Runs()[0].text, "x");
+        EXPECT_EQ((GTPoint { rich.Runs()[0].x, rich.Runs()[0].y }), c.textAt);
+        EXPECT_EQ(rich.Runs()[0].color, c.color);
+    }
+
+    struct LinkCase {
+        const char* markup;
+        std::int32_t id;
+        const char* text;
+        const char* target;
+    };
+    const LinkCase links[] = {
+        { "<a href=\"t\" id=\"99999999999999999999\">x</a>", INT32_MAX, "x", "t" },
+        { "<a href=\"t\" id=\"-99999999999\">x</a>", INT32_MIN, "x", "t" },
+        { "<a href=\"t\" id=\"12abc\">x</a>", 12, "x", "t" },
+        { "<a>x</a>", 0, "x", "" },
+        // The link's text is its first child's: an element there leaves the text empty.
+        { "<a href=\"t\"><b>x</b></a>", 0, "", "t" },
+        { "<a href=\"t\">line\nbreak</a>", 0, "line break", "t" },
+    };
+    for (const LinkCase& c : links) {
+        SCOPED_TRACE(c.markup);
+        ASSERT_TRUE(rich.SetText(c.markup));
+        Paint();
+        ASSERT_EQ(rich.Links().size(), 1u);
+        EXPECT_EQ(rich.Links()[0].id, c.id);
+        EXPECT_EQ(rich.Links()[0].text, c.text);
+        EXPECT_EQ(rich.Links()[0].target, c.target);
+        EXPECT_EQ(rich.Links()[0].rect.Width(), TextWidth(c.text));
+    }
+}
+
+TEST_F(RichTextTest, ACharacterWiderThanTheLineTakesALineOfItsOwn) {
+    // Narrower than one character: each is placed alone at the left margin, cut at the edge, and
+    // the text goes on.
+    Place(TextWidth("中") - 3, 200);
+    ASSERT_TRUE(rich.SetText("中文字<a href=\"t\">link</a>x"));
+    Paint();
+    EXPECT_EQ(RunTexts(rich), (std::vector<std::string> { "中", "文", "字", "x" }));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(rich.Runs()[i].y, 18 * i);
+    ASSERT_EQ(rich.Links().size(), 1u);
+    EXPECT_EQ(rich.Links()[0].rect.left, 0);
+    EXPECT_EQ(rich.Links()[0].rect.top, 54);
+    EXPECT_EQ(rich.Runs()[3].y, 72);
+}
+
+TEST_F(RichTextTest, OnlyLinesThatCanBeSeenAreLaidOut) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "word ";
+    text += "<a href=\"t\">last</a>";
+    struct Case {
+        int height;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        { 100, 6 },  // lines start at 0, 18, ..., 90
+        { 0, 0 },
+        { 1000000, GTRichText::MAX_LINES },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        GTRichText tall;
+        tall.SetGeometry(GTRect::FromSize(0, 0, 60, c.height));
+        window.Root().AddChild(&tall);
+        ASSERT_TRUE(tall.SetText(text));
+        Paint();
+        std::vector<int> tops;
+        for (const GTRichText::Run& run : tall.Runs()) {
+            if (tops.empty() || tops.back() != run.y) tops.push_back(run.y);
+        }
+        EXPECT_EQ(tops.size(), c.lines);
+        EXPECT_TRUE(tall.Links().empty());
+    }
 }
