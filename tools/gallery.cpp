@@ -18,6 +18,7 @@
 #include "gt/GTButton.h"
 #include "gt/GTCheckBox.h"
 #include "gt/GTComboBoxEx.h"
+#include "gt/GTFontPool.h"
 #include "gt/GTLabel.h"
 #include "gt/GTLinkLabel.h"
 #include "gt/GTMessages.h"
@@ -26,6 +27,7 @@
 #include "gt/GTProgress.h"
 #include "gt/GTRadioButton.h"
 #include "gt/GTResourceManager.h"
+#include "gt/GTRichText.h"
 #include "gt/GTSkinNames.h"
 #include "gt/GTWindow.h"
 #include "platform/Application.h"
@@ -33,7 +35,7 @@
 namespace {
 
 constexpr int WINDOW_WIDTH = 1260;
-constexpr int WINDOW_HEIGHT = 860;
+constexpr int WINDOW_HEIGHT = 972;
 constexpr int TOP_BAND = 71;
 constexpr GTColor TEXT = GTRgb(0x96, 0x96, 0x96);
 constexpr GTColor HOT_TEXT = GTRgb(0xF6, 0xC2, 0x78);
@@ -67,6 +69,7 @@ public:
         BuildTexts();
         BuildPictures();
         BuildLiveRow();
+        BuildRichText();
 
         for (GTButton* b : { &m_minimize, &m_close }) Root().AddChild(b);
         m_minimize.SetSkinName(skin::LOGIN_ICON_BTNMIN);
@@ -106,6 +109,8 @@ public:
         GTWindow::OnPaint(surface, area);
         // The still "hovered" link learns where its text lies from its first paint.
         if (m_hoveredLink && !m_hoveredLink->IsHover()) HoverStillLink();
+        // The rich text's second link starts out hovered, once its first paint placed it.
+        if (!m_richHoverShown) HoverRichLink();
     }
 
     void OnDestroy() override {
@@ -118,10 +123,18 @@ public:
         // The links learn where their text lies in a first pass; then the hovered copy shows hover.
         Render(nullptr);
         HoverStillLink();
+        HoverRichLink();
         return Render(path.c_str());
     }
 
 private:
+    void HoverRichLink() {
+        if (m_richText.Links().size() < 2) return;
+        const GTRect& hit = m_richText.Links()[1].rect;
+        m_richText.OnMouseMove(GTEvent::Mouse(GTEvent::MouseMove, hit.left + 1, hit.top + 1, 0));
+        m_richHoverShown = true;
+    }
+
     void HoverStillLink() {
         const GTRect& hit = m_hoveredLink->Links().front().hitRect;
         if (!hit.IsEmpty())
@@ -398,6 +411,36 @@ private:
         Root().AddChild(&m_liveProgress);
     }
 
+    void BuildRichText() {
+        Panel(16, 826, 1228, 104);
+        Title(30, 832, "富文本 GTRichText（粗体、颜色、换行、自动折行、链接；第二个链接为悬停状态）");
+        GTRichText::TextStyle style;
+        style.lineHeight = 20;
+        m_richText.SetTextStyle(style);
+        m_richText.SetTextColor(TEXT);
+        GTRichText::LinkStyle links;
+        links.linkColor = GTRgb(0x5E, 0x99, 0xC6);
+        links.hoverColor = HOT_TEXT;
+        links.pressedColor = GTRgb(0xF0, 0xE6, 0xD2);
+        links.hoverFont = GTFontPool::Instance().Lookup(GTFontPool::UNDERLINE);
+        m_richText.SetLinkStyle(links);
+        m_richText.SetText(
+            "<b>Talvane 微端</b> 版本 1.1.6.0<br/>游戏的<c color=\"F6C278\">资源文件</c>会在后台自动更新，"
+            "遇到问题请访问+ <a href=\"http://www.example.invalid/\" id=\"1\">官方网站</a>+ 或+ "
+            "<a href=\"http://bbs.example.invalid/\" id=\"2\">玩家论坛</a>。这一段文字较长，用来展示在控件右边缘"
+            "自动折行的效果：折行只落在完整的字符之间，<c color=\"E07060\">多字节字符绝不会从中间截断</c>。");
+        m_richText.SetGeometry(GTRect::FromSize(30, 858, 640, 64));
+        Root().AddChild(&m_richText);
+        m_richStatus.SetGeometry(GTRect::FromSize(700, 856, 530, 24));
+        m_richStatus.SetFont(14, 400, FACE);
+        m_richStatus.SetTextColor(TEXT);
+        m_richStatus.SetText("点一点左边的链接");
+        Root().AddChild(&m_richStatus);
+        m_richText.LinkClicked.connect([this](GTWidget*, const std::string& text, const std::string& target) {
+            m_richStatus.SetText("链接「" + text + "」→ " + target);
+        });
+    }
+
     GTBorder m_background;
     GTBorder m_topBand;
     GTButton m_minimize;
@@ -409,6 +452,9 @@ private:
     GTLabel m_liveStatus;
     GTProgress m_liveProgress;
     GTLinkLabel* m_hoveredLink { nullptr };
+    GTRichText m_richText;
+    GTLabel m_richStatus;
+    bool m_richHoverShown { false };
     int m_clicks { 0 };
     std::vector<std::unique_ptr<GTWidget>> m_owned;
 };
