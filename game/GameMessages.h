@@ -7,3 +7,9 @@
 // Posted by the hint overlay to the window it lies over when its last step is dismissed; that
 // window destroys the overlay and remembers that the hint was seen. No payload.
 constexpr std::uint32_t WM_HINT_DISMISSED = 5055;
+
+// The animated picture's frame timer.
+constexpr std::uint32_t TIMER_PICTURE_FRAME = 1;
+
+// Pictures the program carries (see PictureResources.h): the browser views' loading animation.
+constexpr int IDR_GIF_LOADING = 134;
