@@ -830,8 +830,11 @@ bool WriteIcons(const fs::path& dir) {
 // The loading animation.
 
 // One step of the browser views' loading spinner, `size` pixels square: a charcoal chip with a
-// ring of `dots` gold dots; the dot at `step` is brightest and the ones behind it fade.
+// ring of `dots` gold dots; the dot at `step` is brightest and the ones behind it fade. The chip
+// sits on white, the colour of a page while it loads, so the picture is opaque and looks the same
+// whatever colour the picture's window clears to.
 void DrawSpinner(cairo_t* cr, int size, int step, int dots) {
+    FillRect(cr, 0, 0, size, size, Hex(0xFFFFFF));
     RoundRect(cr, 0, 0, size, size, size * 0.22);
     VerticalGradient(cr, 0, size, CHROME_TOP, CHROME_BOTTOM);
     cairo_fill_preserve(cr);
@@ -849,8 +852,7 @@ void DrawSpinner(cairo_t* cr, int size, int step, int dots) {
     }
 }
 
-// The animation as a GIF file: one full frame per step, 80 ms each, repeating for ever; the chip's
-// rounded corners are transparent.
+// The animation as a GIF file: one full frame per step, 80 ms each, repeating for ever.
 bool WriteLoadingAnimation(const fs::path& path) {
     constexpr int SIZE = 48, DOTS = 12, DELAY = 8;
     std::vector<std::vector<std::uint8_t>> frames;
