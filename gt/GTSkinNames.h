@@ -91,4 +91,7 @@ inline constexpr const char* APP_ICON_FILE = "skin\\default\\app_icon.png";
 inline constexpr const char* TASK_ICON_KX_FILE = "skin\\default\\kx.ico";
 inline constexpr const char* TASK_ICON_SWITCH_FILE = "skin\\default\\switch.ico";
 
+// The browser views' loading animation, an animated GIF beside the sheets.
+inline constexpr const char* LOADING_GIF_FILE = "skin\\default\\loading.gif";
+
 }  // namespace skin

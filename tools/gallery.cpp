@@ -1,4 +1,5 @@
-// gallery: every control of the toolkit in each of its states, on the default skin.
+// gallery: every control of the toolkit in each of its states, on the default skin, and the
+// secondary dialogs (both confirmations, both hint-overlay steps, the loading animation).
 //
 //   gallery                 opens a real window (drag it by its top band; the bottom row reacts
 //                           to the mouse; close it with its close button)
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include "base/PathUtils.h"
+#include "game/CDlgShadowWnd.h"
+#include "game/CPictureEx.h"
+#include "game/GameMessages.h"
+#include "game/KXSetupDlg.h"
 #include "gt/GTBorder.h"
 #include "gt/GTButton.h"
 #include "gt/GTCheckBox.h"
@@ -31,11 +36,12 @@
 #include "gt/GTSkinNames.h"
 #include "gt/GTWindow.h"
 #include "platform/Application.h"
+#include "platform/LayeredPixels.h"
 
 namespace {
 
 constexpr int WINDOW_WIDTH = 1260;
-constexpr int WINDOW_HEIGHT = 972;
+constexpr int WINDOW_HEIGHT = 1238;
 constexpr int TOP_BAND = 71;
 constexpr GTColor TEXT = GTRgb(0x96, 0x96, 0x96);
 constexpr GTColor HOT_TEXT = GTRgb(0xF6, 0xC2, 0x78);
@@ -43,6 +49,98 @@ constexpr const char* FACE = "微软雅黑";
 constexpr std::uint32_t TIMER_PROGRESS = 1;
 
 enum class Look { Normal, Hot, Pushed, Disabled };
+
+// ---- the secondary dialogs' section ----
+
+// A window built without a desktop window, shown as a picture inside the gallery: its whole tree
+// painted at its own size, with a layered window's colour key and alpha applied as the screen
+// would show them, scaled into the widget. Optionally over a stand-in web page (what the hint
+// overlay lies on) and cut to a rounded shape (the confirmation's region).
+class WindowSnapshot : public GTWidget {
+public:
+    WindowSnapshot(GTWindow& window, int width, int height) : m_window(window), m_width(width), m_height(height) {}
+
+    void SetLayered(const platform::LayeredAttributes& attributes) {
+        m_layered = true;
+        m_attributes = attributes;
+    }
+    void SetOverPage(bool overPage) { m_overPage = overPage; }
+    void SetCornerEllipse(int ellipse) { m_cornerEllipse = ellipse; }
+
+    // Overridden from GTWidget:
+    void PaintSelf(GTPainter& painter) override {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
+        cairo_t* cr = cairo_create(image);
+        {
+            const GTRect all = GTRect::FromSize(0, 0, m_width, m_height);
+            GTPainter window(cr, false);
+            m_window.Root().InvalidateRect(all, true);
+            m_window.Root().Paint(window);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(image);
+        if (m_layered)
+            platform::ApplyLayeredAttributes(cairo_image_surface_get_data(image), m_width, m_height,
+                                             cairo_image_surface_get_stride(image), { 0, 0, m_width, m_height },
+                                             m_attributes);
+        cairo_surface_mark_dirty(image);
+
+        const GTRect own = GTRect::FromSize(0, 0, Width(), Height());
+        if (m_cornerEllipse) painter.IntersectClipRoundRect(own, m_cornerEllipse, m_cornerEllipse);
+        if (m_overPage) PaintPage(painter, own);
+        cairo_t* target = painter.Context();
+        cairo_save(target);
+        cairo_scale(target, static_cast<double>(Width()) / m_width, static_cast<double>(Height()) / m_height);
+        cairo_set_source_surface(target, image, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(target), CAIRO_FILTER_GOOD);
+        cairo_paint(target);
+        cairo_restore(target);
+        cairo_surface_destroy(image);
+    }
+
+private:
+    // A light page with a banner and lines of text, as the platform page shows under the hint.
+    static void PaintPage(GTPainter& painter, const GTRect& r) {
+        painter.FillRect(r, GTRgb(0xF7, 0xF4, 0xEC));
+        painter.FillRect(GTRect { r.left, r.top, r.right, r.top + r.Height() / 4 }, GTRgb(0x3A, 0x6E, 0x9E));
+        for (int i = 0; i < 6; ++i) {
+            const int y = r.top + r.Height() / 3 + i * 14;
+            painter.FillRect(GTRect { r.left + 12, y, r.right - 12 - (i % 3) * 30, y + 6 }, GTRgb(0xC8, 0xC2, 0xB4));
+        }
+    }
+
+    GTWindow& m_window;
+    int m_width;
+    int m_height;
+    bool m_layered { false };
+    platform::LayeredAttributes m_attributes;
+    bool m_overPage { false };
+    int m_cornerEllipse { 0 };
+};
+
+// The memory picture of an animated picture, for the gallery drawn without a display.
+class CanvasView : public GTWidget {
+public:
+    explicit CanvasView(const CPictureEx& picture) : m_picture(picture) {}
+
+    // Overridden from GTWidget:
+    void PaintSelf(GTPainter& painter) override {
+        if (const GTImage* canvas = m_picture.Canvas()) {
+            const GTRect all = GTRect::FromSize(0, 0, canvas->Width(), canvas->Height());
+            painter.DrawImage(*canvas, all, all);
+        }
+    }
+
+private:
+    const CPictureEx& m_picture;
+};
+
+// The confirmation's owner in the gallery: its buttons lead nowhere.
+class NoOwner : public KXSetupDlgOwner {
+public:
+    platform::TargetId MainWindowTarget() const override { return 0; }
+    void Logout() override {}
+};
 
 class GalleryWindow : public GTWindow {
 public:
@@ -70,6 +168,7 @@ public:
         BuildPictures();
         BuildLiveRow();
         BuildRichText();
+        BuildDialogs();
 
         for (GTButton* b : { &m_minimize, &m_close }) Root().AddChild(b);
         m_minimize.SetSkinName(skin::LOGIN_ICON_BTNMIN);
@@ -441,6 +540,63 @@ private:
         });
     }
 
+    // Both confirmations, both overlay steps (an overlay over a launcher of 522 × 462, drawn at
+    // 45 %) and the loading animation: playing in a child window of the real gallery, its first
+    // frame in the picture drawn without a display.
+    void BuildDialogs() {
+        const int top = 938;
+        Panel(16, top, 1228, 258);
+        Title(30, top + 6, "次级窗口 KXSetupDlg · CDlgShadowWnd · 动画 CPictureEx");
+        const int y = top + 28;
+
+        const char* modes[] = { "确认：退出（模式 0）", "确认：切换账号（模式 1）" };
+        for (int mode = 0; mode < 2; ++mode) {
+            KXSetupDlg& dialog = m_confirmations[mode];
+            dialog.OnCreate();
+            dialog.OnSize(SIZE_RESTORED, KXSetupDlg::WIDTH, KXSetupDlg::HEIGHT);
+            dialog.SetMode("", mode);
+            const int x = 30 + mode * (KXSetupDlg::WIDTH + 10);
+            auto& view = Keep(std::make_unique<WindowSnapshot>(dialog, KXSetupDlg::WIDTH, KXSetupDlg::HEIGHT));
+            view.SetCornerEllipse(4);
+            view.SetGeometry(GTRect::FromSize(x, y, KXSetupDlg::WIDTH, KXSetupDlg::HEIGHT));
+            view.SetWidgetEnabled(false);
+            Root().AddChild(&view);
+            Text(x, y + KXSetupDlg::HEIGHT + 1, KXSetupDlg::WIDTH, 16, modes[mode], TEXT, 12);
+        }
+
+        const int overlayWidth = 520, overlayHeight = 360;
+        const int shownWidth = overlayWidth * 45 / 100, shownHeight = overlayHeight * 45 / 100;
+        const char* steps[] = { "提示层：第一步", "提示层：第二步（点击第一步按钮后）" };
+        for (int step = 0; step < 2; ++step) {
+            CDlgShadowWnd& overlay = m_overlays[step];
+            overlay.OnCreate();
+            overlay.OnSize(SIZE_RESTORED, overlayWidth, overlayHeight);
+            if (step == 1) overlay.Step1Button().Clicked.emit(&overlay.Step1Button());
+            const int x = 694 + step * (shownWidth + 12);
+            auto& view = Keep(std::make_unique<WindowSnapshot>(overlay, overlayWidth, overlayHeight));
+            view.SetLayered({ CDlgShadowWnd::COLOR_KEY, CDlgShadowWnd::ALPHA, LWA_COLORKEY | LWA_ALPHA });
+            view.SetOverPage(true);
+            view.SetGeometry(GTRect::FromSize(x, y, shownWidth, shownHeight));
+            view.SetWidgetEnabled(false);
+            Root().AddChild(&view);
+            Text(x, y + shownHeight + 2, shownWidth, 18, steps[step], TEXT, 12);
+        }
+
+        const int pictureX = 1186, pictureY = y + 24;
+        if (m_loading.Load(IDR_GIF_LOADING)) {
+            const GTSize size = m_loading.PictureSize();
+            if (IsWindow())
+                m_loading.CreateHostWindow(GTRect::FromSize(pictureX, pictureY, size.width, size.height),
+                                           WS_CHILD | WS_VISIBLE, this);
+            m_loading.Draw();
+            auto& view = Keep(std::make_unique<CanvasView>(m_loading));
+            view.SetGeometry(GTRect::FromSize(pictureX, pictureY, size.width, size.height));
+            view.SetWidgetEnabled(false);
+            Root().AddChild(&view);
+        }
+        Text(pictureX, pictureY + 54, 58, 18, "加载动画", TEXT, 12);
+    }
+
     GTBorder m_background;
     GTBorder m_topBand;
     GTButton m_minimize;
@@ -457,6 +613,10 @@ private:
     bool m_richHoverShown { false };
     int m_clicks { 0 };
     std::vector<std::unique_ptr<GTWidget>> m_owned;
+    NoOwner m_noOwner;
+    KXSetupDlg m_confirmations[2] { KXSetupDlg(m_noOwner), KXSetupDlg(m_noOwner) };
+    CDlgShadowWnd m_overlays[2];
+    CPictureEx m_loading;
 };
 
 class GalleryApp : public platform::Application {

@@ -3,8 +3,8 @@
 //   skingen OUTDIR
 //
 // writes OUTDIR/index.schema, one image-set XML file per sheet, the PNG sheets (8-bit RGBA,
-// straight alpha) and the icons beside them. Every picture is drawn here with Cairo and Pango,
-// so the skin is changed by changing this file; the build runs it into bin/skin/default/.
+// straight alpha), the icons beside them and the loading animation (loading.gif). Every picture is drawn here with
+// Cairo and Pango, so the skin is changed by changing this file; the build runs it into bin/skin/default/.
 //
 // The look: a dark card table. Window chrome is charcoal with a gold hairline where a bar meets
 // the body, window bodies are deep green felt, accents are warm gold. Text in pictures uses the
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "gt/GTSkinNames.h"
+#include "tools/GifWriter.h"
 #include "tools/IconWriter.h"
 #include "tools/SkinDrawing.h"
 #include "tools/SkinSheetWriter.h"
@@ -826,6 +827,59 @@ bool WriteIcons(const fs::path& dir) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The loading animation.
+
+// One step of the browser views' loading spinner, `size` pixels square: a charcoal chip with a
+// ring of `dots` gold dots; the dot at `step` is brightest and the ones behind it fade. The chip
+// sits on white, the colour of a page while it loads, so the picture is opaque and looks the same
+// whatever colour the picture's window clears to.
+void DrawSpinner(cairo_t* cr, int size, int step, int dots) {
+    FillRect(cr, 0, 0, size, size, Hex(0xFFFFFF));
+    RoundRect(cr, 0, 0, size, size, size * 0.22);
+    VerticalGradient(cr, 0, size, CHROME_TOP, CHROME_BOTTOM);
+    cairo_fill_preserve(cr);
+    Set(cr, GOLD_DIM);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    const double centre = size / 2.0, ring = size * 0.3, dot = size * 0.065;
+    for (int i = 0; i < dots; ++i) {
+        const int behind = (step - i + dots) % dots;
+        const double angle = 2 * M_PI * i / dots - M_PI / 2;
+        cairo_arc(cr, centre + ring * std::cos(angle), centre + ring * std::sin(angle), dot * (behind == 0 ? 1.3 : 1.0),
+                  0, 2 * M_PI);
+        Set(cr, behind == 0 ? GOLD_HOT : GOLD, std::max(0.18, 1.0 - behind * 0.16));
+        cairo_fill(cr);
+    }
+}
+
+// The animation as a GIF file: one full frame per step, 80 ms each, repeating for ever.
+bool WriteLoadingAnimation(const fs::path& path) {
+    constexpr int SIZE = 48, DOTS = 12, DELAY = 8;
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int step = 0; step < DOTS; ++step) {
+        cairo_surface_t* s = Render(SIZE, SIZE, [&](cairo_t* cr) { DrawSpinner(cr, SIZE, step, DOTS); });
+        frames.push_back(StraightRgba(s));
+        cairo_surface_destroy(s);
+    }
+    const gif_writer::Quantized quantized = gif_writer::Quantize(frames);
+    gif_writer::Picture picture;
+    picture.width = picture.height = SIZE;
+    picture.palette = quantized.palette;
+    picture.loop = true;
+    for (const std::vector<std::uint8_t>& indices : quantized.frames) {
+        gif_writer::Frame frame;
+        frame.width = frame.height = SIZE;
+        frame.indices = indices;
+        frame.delay = DELAY;
+        frame.disposal = 1;
+        frame.transparentIndex = quantized.transparentIndex;
+        picture.frames.push_back(std::move(frame));
+    }
+    const std::vector<std::uint8_t> bytes = gif_writer::Encode(picture);
+    return WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// ---------------------------------------------------------------------------------------------
 // The skin.
 
 bool Generate(const fs::path& dir) {
@@ -956,6 +1010,7 @@ bool Generate(const fs::path& dir) {
     menu.AddColour("theme", "chrome", 0x2D2E31);
 
     bool ok = SkinSheetWriter::WriteSkin(dir, "default", { &frames, &buttons, &dialogs, &progress, &menu });
+    ok &= WriteLoadingAnimation(dir / "loading.gif");
     return WriteIcons(dir) && ok;
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "gt/GTResourceManager.h"
+#include "gt/GTWindow.h"
+#include "platform/MessageQueue.h"
+#include "platform/SyntheticInput.h"
+#include "tests/gt/WidgetTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace gametest {
+
+// A message target that keeps what reaches it.
+class RecordingTarget : public platform::MessageTarget {
+public:
+    std::vector<std::uint32_t> messages;
+
+protected:
+    void OnMessage(platform::Message& message) override { messages.push_back(message.id); }
+};
+
+// Delivers the messages posted so far on this thread.
+inline void Deliver() {
+    platform::MessageQueue::Instance().BindToCurrentThread();
+    platform::MessageQueue::Instance().Pump();
+}
+
+// A window built without a desktop window, laid out at a size, as a window's creation and first
+// size message would.
+inline void BuildWithoutDesktop(GTWindow& window, int width, int height) {
+    platform::MessageQueue::Instance().BindToCurrentThread();
+    ASSERT_EQ(window.OnCreate(), 0);
+    window.OnSize(platform::SIZE_RESTORED, width, height);
+    Deliver();
+}
+
+// The whole window painted into a picture of its size.
+inline std::unique_ptr<gttest::ImageWindowSurface> PaintWhole(GTWindow& window) {
+    GTRect all = window.GetClientRect();
+    auto surface = std::make_unique<gttest::ImageWindowSurface>(all.Width(), all.Height());
+    window.OnPaint(*surface, platform::WindowRect { all.left, all.top, all.right, all.bottom });
+    return surface;
+}
+
+// For tests that open real windows and drive them with real input: skipped where the display
+// cannot take synthetic input; holds the display for the test.
+class RealDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* reason = platform::synthetic::WhyUnusable()) GTEST_SKIP() << reason;
+        m_display = std::make_unique<platform::synthetic::ExclusiveUse>();
+    }
+    void TearDown() override {
+        if (m_display) platform::synthetic::Release(1);
+        GTResourceManager::Instance().Clear();
+    }
+
+    // Moves the pointer onto a client point of a window and clicks there.
+    static void ClickAt(const GTWindow& window, int x, int y) {
+        window.ClientToScreen(x, y);
+        platform::synthetic::MoveTo(x, y);
+        platform::synthetic::Press(1);
+        platform::synthetic::Release(1);
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<platform::synthetic::ExclusiveUse> m_display;
+};
+
+}  // namespace gametest
