@@ -42,7 +42,7 @@ void ResourceUpdater::LoadLocalVersions() {
     auto remember = [this](const TiXmlElement& entry) {
         const char* name = entry.Attribute("name");
         const char* version = entry.Attribute("version");
-        if (name && version) LocalVersions[name] = version;
+        if (name && version) m_localVersions[name] = version;
     };
     ReadManifest(std::string("update/") + FILE_VERSION_NAME, remember);
     ReadManifest(std::string("update/") + RES_PATH, remember);
@@ -78,55 +78,59 @@ void ResourceUpdater::AddEntries(const std::string& relative, int entryPhase) {
         UpdateTask task = MakeUpdateTask(name, prefix, version);
         if (!StaysInsideCache(name) || !StaysInsideCache(task.dir + task.storedName)) return;
 
-        auto known = LocalVersions.find(name);
-        bool changed = known != LocalVersions.end() && known->second != task.version;
+        auto known = m_localVersions.find(name);
+        bool changed = known != m_localVersions.end() && known->second != task.version;
         if (!changed && PathExists(ClientPath(task.StoredPath()))) return;
         if (task.extension.empty()) return;
-        if (tasks.size() >= MAX_TASKS) return;  // fetched by a later run: its file is still missing
+        if (m_tasks.size() >= MAX_TASKS) return;  // fetched by a later run: its file is still missing
 
-        ++totalCount;
-        if (fileVersion) ++fileVersionCount;
+        ++m_totalCount;
+        if (fileVersion) ++m_fileVersionCount;
         task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
         task.phase = entryPhase;
-        tasks.push_back(std::move(task));
+        m_tasks.push_back(std::move(task));
     });
 }
 
 void ResourceUpdater::StartRun() {
-    if (started) return;
+    if (m_started) return;
     m_cacheListings.clear();
     LoadLocalVersions();
     for (UpdateTask& task : MakeManifestTasks()) AddTask(task);
-    started = true;
+    m_started = true;
     EnterPhase(PHASE_MANIFESTS);
 }
 
 void ResourceUpdater::ResetTasks() {
     m_cacheListings.clear();
-    started = false;
-    cursor = 0;
-    tasks.clear();
+    m_started = false;
+    m_cursor = 0;
+    m_tasks.clear();
 }
 
 bool ResourceUpdater::AddTask(const UpdateTask& task) {
-    if (tasks.size() >= MAX_TASKS) return false;
-    tasks.push_back(task);
+    if (m_tasks.size() >= MAX_TASKS) return false;
+    m_tasks.push_back(task);
     return true;
 }
 
-UpdateTask* ResourceUpdater::NextPendingTask(bool otherPhase) {
-    for (std::size_t i = cursor; i < tasks.size(); ++i) {
-        if (tasks[i].state != TASK_PENDING) continue;
-        if ((tasks[i].phase == phase) == otherPhase) return nullptr;
-        cursor = i;
-        return &tasks[i];
+std::optional<std::size_t> ResourceUpdater::NextPendingTask(bool otherPhase) {
+    for (std::size_t i = m_cursor; i < m_tasks.size(); ++i) {
+        if (m_tasks[i].state != TASK_PENDING) continue;
+        if ((m_tasks[i].phase == m_phase) == otherPhase) return std::nullopt;
+        m_cursor = i;
+        return i;
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+void ResourceUpdater::MarkTransferring(std::size_t index) {
+    if (index < m_tasks.size() && m_tasks[index].state == TASK_PENDING) m_tasks[index].state = TASK_TRANSFERRING;
 }
 
 void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& body) {
-    if (index >= tasks.size() || tasks[index].state != TASK_TRANSFERRING) return;
-    const UpdateTask task = tasks[index];
+    if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
+    const UpdateTask task = m_tasks[index];
 
     // Written beside the stored path and renamed over it: a reader of the cache (or a crash)
     // sees the old file or the new one, never a part.
@@ -142,21 +146,21 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
         }
     } else if (task.extension == "swf" || task.extension == "tlvc" || task.extension == "png") {
         PruneOldVersions(task);
-        ++doneCount;
+        ++m_doneCount;
     } else if (task.extension == "exe") {
         WriteConfigInt(config::UPGRADE_NEED, 1);
         WriteConfigString(config::UPGRADE_EXE, task.storedName);
     }
 
-    tasks[index].state = TASK_DONE;
+    m_tasks[index].state = TASK_DONE;
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
 }
 
 void ResourceUpdater::OnTaskFailed(std::size_t index) {
-    if (index >= tasks.size() || tasks[index].state != TASK_TRANSFERRING) return;
-    UpdateTask& task = tasks[index];
+    if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
+    UpdateTask& task = m_tasks[index];
     task.state = TASK_FAILED;
-    if (task.phase != PHASE_MANIFESTS) ++doneCount;
+    if (task.phase != PHASE_MANIFESTS) ++m_doneCount;
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
 }
 
@@ -198,6 +202,6 @@ void ResourceUpdater::PruneOldVersions(const UpdateTask& task) {
 }
 
 void ResourceUpdater::EnterPhase(int newPhase) {
-    phase = newPhase;
-    if (m_listener) m_listener->OnUpdateProgress(phase, doneCount);
+    m_phase = newPhase;
+    if (m_listener) m_listener->OnUpdateProgress(m_phase, m_doneCount);
 }

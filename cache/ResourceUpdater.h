@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,9 +52,12 @@ public:
     void ResetTasks();
     // Appends a task; false when the list is full.
     bool AddTask(const UpdateTask& task);
-    // The first pending task from the cursor on, if its phase is the current one (`otherPhase`
-    // false) or another one (true); moves the cursor to it. Nothing otherwise.
-    UpdateTask* NextPendingTask(bool otherPhase);
+    // The index of the first pending task from the cursor on, if its phase is the current one
+    // (`otherPhase` false) or another one (true); moves the cursor to it. Nothing otherwise.
+    std::optional<std::size_t> NextPendingTask(bool otherPhase);
+    // Task `index` is being fetched from now on; its result comes back through OnTaskDownloaded or
+    // OnTaskFailed.
+    void MarkTransferring(std::size_t index);
     // Commits a received file; a result for a task that is not transferring is ignored.
     void OnTaskDownloaded(std::size_t index, const std::string& body);
     void OnTaskFailed(std::size_t index);
@@ -64,15 +68,21 @@ public:
     // Sets the phase and tells the listener.
     void EnterPhase(int phase);
 
-    // Fields, named as the rest of the client refers to them.
-    std::vector<UpdateTask> tasks;
-    std::map<std::string, std::string> LocalVersions;
-    std::size_t cursor { 0 };
-    int phase { PHASE_MANIFESTS };
-    int totalCount { 0 };
-    int fileVersionCount { 0 };
-    int doneCount { 0 };
-    bool started { false };
+    // The run's state, read-only outside: only the operations above change it.
+    std::size_t TaskCount() const { return m_tasks.size(); }
+    // Task `index`; the index must be below TaskCount().
+    const UpdateTask& Task(std::size_t index) const { return m_tasks[index]; }
+    const std::vector<UpdateTask>& Tasks() const { return m_tasks; }
+    // Name to version, from the copies of the manifests stored by earlier runs.
+    const std::map<std::string, std::string>& LocalVersions() const { return m_localVersions; }
+    std::size_t Cursor() const { return m_cursor; }
+    int Phase() const { return m_phase; }
+    // Tasks appended from both manifests, and from FileVersion alone.
+    int TotalCount() const { return m_totalCount; }
+    int FileVersionCount() const { return m_fileVersionCount; }
+    // Finished tasks that count toward progress.
+    int DoneCount() const { return m_doneCount; }
+    bool Started() const { return m_started; }
 
 private:
     template <typename Visit>
@@ -83,6 +93,18 @@ private:
     // with what the run commits and deletes there, so pruning does not list a directory of
     // thousands of files again for every file committed into it.
     std::set<std::string>& CacheListing(const std::string& directory);
+
+    // A task's position is its index and never changes during a run.
+    std::vector<UpdateTask> m_tasks;
+    std::map<std::string, std::string> m_localVersions;
+    // Where the search for the next pending task starts; only moves forward until ResetTasks.
+    std::size_t m_cursor { 0 };
+    int m_phase { PHASE_MANIFESTS };
+    // The counters and the phase live as long as the engine: ResetTasks leaves them.
+    int m_totalCount { 0 };
+    int m_fileVersionCount { 0 };
+    int m_doneCount { 0 };
+    bool m_started { false };
 
     UpdateListener* m_listener { nullptr };
     std::map<std::string, std::set<std::string>> m_cacheListings;

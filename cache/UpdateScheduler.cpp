@@ -30,26 +30,26 @@ std::unique_ptr<UpdateScheduler> UpdateScheduler::OverServerComm(ResourceUpdater
 }
 
 void UpdateScheduler::Pump() {
-    if (!signedIn || inFlight >= MAX_IN_FLIGHT) return;
+    if (!m_signedIn || m_inFlight >= MAX_IN_FLIGHT) return;
     for (;;) {
-        UpdateTask* task = m_updater.NextPendingTask(false);
-        if (!task) {
+        std::optional<std::size_t> index = m_updater.NextPendingTask(false);
+        if (!index) {
             // A phase ends only when all of its transfers have been answered.
-            if (inFlight != 0) return;
-            task = m_updater.NextPendingTask(true);
-            if (!task) {
+            if (m_inFlight != 0) return;
+            index = m_updater.NextPendingTask(true);
+            if (!index) {
                 m_updater.EnterPhase(PHASE_FINISHED);
                 return;
             }
-            m_updater.EnterPhase(task->phase);
+            m_updater.EnterPhase(m_updater.Task(*index).phase);
         }
-        StartTransfer(static_cast<std::size_t>(task - m_updater.tasks.data()));
-        if (inFlight >= MAX_IN_FLIGHT) return;
+        StartTransfer(*index);
+        if (m_inFlight >= MAX_IN_FLIGHT) return;
     }
 }
 
 void UpdateScheduler::StartTransfer(std::size_t index) {
-    UpdateTask& task = m_updater.tasks[index];
+    const UpdateTask& task = m_updater.Task(index);
     std::string url = task.url + "?v=";
     // Tasks without a version (the manifests) get the tick count, so every run fetches a fresh
     // copy past any HTTP cache.
@@ -59,18 +59,18 @@ void UpdateScheduler::StartTransfer(std::size_t index) {
     const std::string directory = ToBackslashes(AppPath(task.CacheDirectory()));
     if (!DirectoryExists(directory)) CreateDirectoryPath(directory);
 
-    task.state = TASK_TRANSFERRING;
-    ++inFlight;
+    m_updater.MarkTransferring(index);
+    ++m_inFlight;
     m_sender(url, static_cast<unsigned>(index));
 }
 
 void UpdateScheduler::OnTransferResult(bool failed, unsigned index, const std::string& body) {
-    if (closing) return;
+    if (m_closing) return;
     if (failed) {
         m_updater.OnTaskFailed(index);
     } else {
         m_updater.OnTaskDownloaded(index, body);
     }
-    if (inFlight > 0) --inFlight;
+    if (m_inFlight > 0) --m_inFlight;
     Pump();
 }

@@ -35,13 +35,22 @@ public:
     // Applies one transfer result, then pumps. Ignored while the launcher is closing.
     void OnTransferResult(bool failed, unsigned index, const std::string& body);
 
-    bool signedIn { false };
-    int inFlight { 0 };
-    bool closing { false };
+    // Transfers start only while a user is signed in; those in flight finish either way. The
+    // launcher sets it at login and clears it at logout, then pumps.
+    void SetSignedIn(bool signedIn) { m_signedIn = signedIn; }
+    bool SignedIn() const { return m_signedIn; }
+    // Set once the launcher begins to close: later results are dropped.
+    void SetClosing() { m_closing = true; }
+    bool Closing() const { return m_closing; }
+    // Transfers started and not yet answered.
+    int InFlight() const { return m_inFlight; }
 
 private:
     void StartTransfer(std::size_t index);
 
+    bool m_signedIn { false };
+    int m_inFlight { 0 };
+    bool m_closing { false };
     ResourceUpdater& m_updater;
     Sender m_sender;
     std::weak_ptr<ServerComm> m_comm;  // whose results come here, when sending through one

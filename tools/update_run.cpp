@@ -75,15 +75,15 @@ int main(int argc, char** argv) {
     updater.SetListener(&listener);
     auto comm = std::make_shared<ServerComm>();
     auto scheduler = UpdateScheduler::OverServerComm(updater, comm);
-    scheduler->signedIn = true;
+    scheduler->SetSignedIn(true);
 
     updater.StartRun();
     scheduler->Pump();
     bool finished = platform::MessageQueue::Instance().PumpUntil(
-        [&] { return listener.finished && scheduler->inFlight == 0; }, std::chrono::seconds(timeoutSeconds));
+        [&] { return listener.finished && scheduler->InFlight() == 0; }, std::chrono::seconds(timeoutSeconds));
 
     bool failed = false;
-    for (const UpdateTask& task : updater.tasks) {
+    for (const UpdateTask& task : updater.Tasks()) {
         std::printf("%s %s\n", StateName(task.state), task.StoredPath().c_str());
         failed = failed || task.state == TASK_FAILED;
     }

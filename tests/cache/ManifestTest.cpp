@@ -93,15 +93,15 @@ TEST_F(ManifestTest, EntriesBecomeTasksByTheNamingRules) {
         { "update/ui/3_a.png", "http://h/r/ui/a.png", 2 },
         { "update/ui/b.jpg", "http://h/r/ui/b.jpg", 2 },  // an empty version is no prefix
     };
-    ASSERT_EQ(updater.tasks.size(), std::size(expected));
+    ASSERT_EQ(updater.TaskCount(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(updater.tasks[i].StoredPath(), expected[i].stored) << i;
-        EXPECT_EQ(updater.tasks[i].url, expected[i].url) << i;
-        EXPECT_EQ(updater.tasks[i].phase, expected[i].phase) << i;
-        EXPECT_EQ(updater.tasks[i].state, TASK_PENDING) << i;
+        EXPECT_EQ(updater.Task(i).StoredPath(), expected[i].stored) << i;
+        EXPECT_EQ(updater.Task(i).url, expected[i].url) << i;
+        EXPECT_EQ(updater.Task(i).phase, expected[i].phase) << i;
+        EXPECT_EQ(updater.Task(i).state, TASK_PENDING) << i;
     }
-    EXPECT_EQ(updater.totalCount, 6);
-    EXPECT_EQ(updater.fileVersionCount, 4);
+    EXPECT_EQ(updater.TotalCount(), 6);
+    EXPECT_EQ(updater.FileVersionCount(), 4);
 }
 
 // The decision rule against the previous run's versions and the files in the cache.
@@ -116,8 +116,8 @@ TEST_F(ManifestTest, OnlyChangedOrMissingFilesAreFetched) {
         "update/config/simplified/Res.xml",
         test::Manifest({ R"(name="Talvane.swf" version="1.0")", R"(version="5")", R"(name="r.png" version="1")" }));
     updater.LoadLocalVersions();
-    EXPECT_EQ(updater.LocalVersions.size(), 5u);  // the Res entry without a name does not stop the loading
-    EXPECT_EQ(updater.LocalVersions["Talvane.swf"], "1.0");
+    EXPECT_EQ(updater.LocalVersions().size(), 5u);  // the Res entry without a name does not stop the loading
+    EXPECT_EQ(updater.LocalVersions().at("Talvane.swf"), "1.0");
 
     program.Write("update/a1_same.swf", "cached");
     program.Write("update/Talvane.swf", "cached");
@@ -133,7 +133,7 @@ TEST_F(ManifestTest, OnlyChangedOrMissingFilesAreFetched) {
                                             }));
     updater.AddFileVersionEntries("FileVersion.xml");
     std::vector<std::string> fetched;
-    for (const auto& task : updater.tasks) fetched.push_back(task.storedName);
+    for (const auto& task : updater.Tasks()) fetched.push_back(task.storedName);
     EXPECT_EQ(fetched, (std::vector<std::string> { "a2_deleted.swf", "Talvane.swf", "a4_older.swf", "a6_new2.swf" }));
 }
 
@@ -145,9 +145,9 @@ TEST_F(ManifestTest, BrokenOrMissingManifestsAddNothing) {
         updater.LoadLocalVersions();
     }
     updater.AddResEntries("config/simplified/missing.xml");
-    EXPECT_TRUE(updater.tasks.empty());
-    EXPECT_TRUE(updater.LocalVersions.empty());
-    EXPECT_EQ(updater.totalCount, 0);
+    EXPECT_EQ(updater.TaskCount(), 0u);
+    EXPECT_TRUE(updater.LocalVersions().empty());
+    EXPECT_EQ(updater.TotalCount(), 0);
 }
 
 TEST_F(ManifestTest, LocalVersionsOnlyGrow) {
@@ -156,7 +156,7 @@ TEST_F(ManifestTest, LocalVersionsOnlyGrow) {
     program.Write("update/FileVersion.xml", test::Manifest({ R"(name="b.swf" md5="1" version="2")" }));
     program.Write("update/config/simplified/Res.xml", test::Manifest({ R"(name="b.swf" version="3")" }));
     updater.LoadLocalVersions();
-    EXPECT_EQ(updater.LocalVersions, (std::map<std::string, std::string> { { "a.swf", "1" }, { "b.swf", "3" } }));
+    EXPECT_EQ(updater.LocalVersions(), (std::map<std::string, std::string> { { "a.swf", "1" }, { "b.swf", "3" } }));
 }
 
 }  // namespace

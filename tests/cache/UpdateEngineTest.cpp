@@ -19,7 +19,7 @@ protected:
         unsigned index;
     };
 
-    UpdateTask Task(const std::string& path, int phase, const std::string& version = "1") {
+    UpdateTask FileTask(const std::string& path, int phase, const std::string& version = "1") {
         UpdateTask task = MakeUpdateTask(path, version, version);
         task.url = "http://h/" + path;
         task.phase = phase;
@@ -36,12 +36,12 @@ TEST_F(UpdateEngineTest, NothingIsFetchedBeforeSignIn) {
     updater.StartRun();
     scheduler.Pump();
     EXPECT_EQ(phases, (std::vector<int> { 0 }));
-    ASSERT_EQ(updater.tasks.size(), 2u);
+    ASSERT_EQ(updater.TaskCount(), 2u);
     EXPECT_TRUE(sent.empty());
     updater.StartRun();  // once per run
-    EXPECT_EQ(updater.tasks.size(), 2u);
+    EXPECT_EQ(updater.TaskCount(), 2u);
 
-    scheduler.signedIn = true;
+    scheduler.SetSignedIn(true);
     scheduler.Pump();
     ASSERT_EQ(sent.size(), 2u);
     // Manifests carry the tick count so that no cache answers for them.
@@ -49,23 +49,42 @@ TEST_F(UpdateEngineTest, NothingIsFetchedBeforeSignIn) {
     EXPECT_TRUE(sent[1].url.starts_with("http://www.talvane.example/220_9/config/simplified/Res.xml?v="))
         << sent[1].url;
     EXPECT_TRUE(fs::is_directory(program / "update/config/simplified"));
-    EXPECT_EQ(scheduler.inFlight, 2);
+    EXPECT_EQ(scheduler.InFlight(), 2);
+}
+
+// The search for the next task goes forward from the cursor, which moves only onto a task it returns.
+TEST_F(UpdateEngineTest, PendingTasksAreFoundByIndexFromTheCursor) {
+    updater.AddTask(FileTask("a.bin", PHASE_MANIFESTS));
+    updater.AddTask(FileTask("b.bin", PHASE_MANIFESTS));
+    updater.AddTask(FileTask("c.bin", PHASE_RES));
+    EXPECT_EQ(updater.NextPendingTask(true), std::nullopt);  // the first pending task is of the current phase
+    EXPECT_EQ(updater.NextPendingTask(false), 0u);
+    updater.MarkTransferring(0);
+    EXPECT_EQ(updater.NextPendingTask(false), 1u);
+    EXPECT_EQ(updater.Cursor(), 1u);
+    updater.MarkTransferring(1);
+    EXPECT_EQ(updater.NextPendingTask(false), std::nullopt);
+    EXPECT_EQ(updater.Cursor(), 1u);
+    EXPECT_EQ(updater.NextPendingTask(true), 2u);
+    EXPECT_EQ(updater.Cursor(), 2u);
+    EXPECT_EQ(updater.Task(0).state, TASK_TRANSFERRING);
+    EXPECT_EQ(updater.Task(2).state, TASK_PENDING);
 }
 
 TEST_F(UpdateEngineTest, ElevenPendingTasksStartTenThenOnePerResult) {
-    scheduler.signedIn = true;
-    for (int i = 0; i < 11; ++i) updater.AddTask(Task("f" + std::to_string(i) + ".bin", PHASE_MANIFESTS));
+    scheduler.SetSignedIn(true);
+    for (int i = 0; i < 11; ++i) updater.AddTask(FileTask("f" + std::to_string(i) + ".bin", PHASE_MANIFESTS));
     scheduler.Pump();
     ASSERT_EQ(sent.size(), 10u);
     EXPECT_EQ(sent[9].url, "http://h/f9.bin?v=1");
-    EXPECT_EQ(updater.tasks[10].state, TASK_PENDING);
+    EXPECT_EQ(updater.Task(10).state, TASK_PENDING);
 
     scheduler.OnTransferResult(false, 3, "body");
     ASSERT_EQ(sent.size(), 11u);
     EXPECT_EQ(sent[10].index, 10u);
-    EXPECT_EQ(scheduler.inFlight, 10);
+    EXPECT_EQ(scheduler.InFlight(), 10);
     EXPECT_EQ(program.Read("update/1_f3.bin"), "body");
-    EXPECT_EQ(updater.tasks[3].state, TASK_DONE);
+    EXPECT_EQ(updater.Task(3).state, TASK_DONE);
 }
 
 TEST_F(UpdateEngineTest, PhasesFollowTheOrderInWhichTheManifestsWereCommitted) {
@@ -81,7 +100,7 @@ TEST_F(UpdateEngineTest, PhasesFollowTheOrderInWhichTheManifestsWereCommitted) {
         phases.clear();
         sent.clear();
         UpdateScheduler run(engine, [this](const std::string& url, unsigned index) { sent.push_back({ url, index }); });
-        run.signedIn = true;
+        run.SetSignedIn(true);
         engine.StartRun();
         run.Pump();
         ASSERT_EQ(sent.size(), 2u);
@@ -100,25 +119,25 @@ TEST_F(UpdateEngineTest, PhasesFollowTheOrderInWhichTheManifestsWereCommitted) {
         // Every commit of a phase repeats its notification; the sequence of phases is what matters.
         phases.erase(std::unique(phases.begin(), phases.end()), phases.end());
         EXPECT_EQ(phases, c.phases) << (c.fileVersionFirst ? "FileVersion first" : "Res first");
-        EXPECT_EQ(engine.doneCount, 2);
-        EXPECT_EQ(run.inFlight, 0);
+        EXPECT_EQ(engine.DoneCount(), 2);
+        EXPECT_EQ(run.InFlight(), 0);
         fs::remove_all(program / "update");
     }
 }
 
 TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
-    scheduler.signedIn = true;
-    updater.AddTask(Task("manifest.xml", PHASE_MANIFESTS, ""));
-    updater.AddTask(Task("a.swf", PHASE_FILE_VERSION));
-    updater.AddTask(Task("b.jpg", PHASE_RES));
+    scheduler.SetSignedIn(true);
+    updater.AddTask(FileTask("manifest.xml", PHASE_MANIFESTS, ""));
+    updater.AddTask(FileTask("a.swf", PHASE_FILE_VERSION));
+    updater.AddTask(FileTask("b.jpg", PHASE_RES));
     scheduler.Pump();
     scheduler.OnTransferResult(true, 0, "");
-    EXPECT_EQ(updater.doneCount, 0);  // a failed phase-0 task does not count
+    EXPECT_EQ(updater.DoneCount(), 0);  // a failed phase-0 task does not count
     scheduler.OnTransferResult(true, 1, "");
-    EXPECT_EQ(updater.tasks[1].state, TASK_FAILED);
-    EXPECT_EQ(updater.doneCount, 1);
+    EXPECT_EQ(updater.Task(1).state, TASK_FAILED);
+    EXPECT_EQ(updater.DoneCount(), 1);
     scheduler.OnTransferResult(false, 2, "jpeg");  // committed, but a jpg does not count
-    EXPECT_EQ(updater.doneCount, 1);
+    EXPECT_EQ(updater.DoneCount(), 1);
     EXPECT_EQ(program.Read("update/1_b.jpg"), "jpeg");
     EXPECT_EQ(phases, (std::vector<int> { 1, 1, 2, 2, 3 }));
     EXPECT_EQ(sent.size(), 3u);  // nothing started twice
@@ -127,17 +146,17 @@ TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
     // Stray results (unknown index, a task already answered) change nothing.
     scheduler.OnTransferResult(false, 1, "late");
     scheduler.OnTransferResult(false, 999, "bogus");
-    EXPECT_EQ(updater.tasks[1].state, TASK_FAILED);
+    EXPECT_EQ(updater.Task(1).state, TASK_FAILED);
     EXPECT_FALSE(fs::exists(program / "update/1_a.swf"));
-    EXPECT_EQ(scheduler.inFlight, 0);
+    EXPECT_EQ(scheduler.InFlight(), 0);
 }
 
 TEST_F(UpdateEngineTest, CommittingPrunesTheOtherVersions) {
     for (const char* name : { "2_a.png", "x_a.png", "a.png", "3_a.png", ".hidden_a.png", "2_b.png", "_a.png" })
         program.Write(std::string("update/ui/") + name, "old");
     fs::create_directories(program / "update/ui/dir_a.png");
-    scheduler.signedIn = true;
-    updater.AddTask(Task("ui/a.png", PHASE_RES, "3"));
+    scheduler.SetSignedIn(true);
+    updater.AddTask(FileTask("ui/a.png", PHASE_RES, "3"));
     scheduler.Pump();
     scheduler.OnTransferResult(false, 0, "new");
 
@@ -145,12 +164,12 @@ TEST_F(UpdateEngineTest, CommittingPrunesTheOtherVersions) {
     for (const auto& entry : fs::directory_iterator(program / "update/ui")) left.insert(entry.path().filename());
     EXPECT_EQ(left, (std::set<std::string> { "a.png", "3_a.png", ".hidden_a.png", "2_b.png", "dir_a.png" }));
     EXPECT_EQ(program.Read("update/ui/3_a.png"), "new");
-    EXPECT_EQ(updater.doneCount, 1);
+    EXPECT_EQ(updater.DoneCount(), 1);
 }
 
 TEST_F(UpdateEngineTest, AnUpgradeProgramIsAnnouncedForTheNextStart) {
     fs::create_directories(program / "update");
-    scheduler.signedIn = true;
+    scheduler.SetSignedIn(true);
     UpdateTask upgrade = MakeUpdateTask("upgrade_1.2.0.0.exe", "", "1.1.6.0");
     upgrade.url = "http://h/dl/setup.exe";
     updater.AddTask(upgrade);
@@ -160,42 +179,42 @@ TEST_F(UpdateEngineTest, AnUpgradeProgramIsAnnouncedForTheNextStart) {
     EXPECT_EQ(program.Read("update/upgrade_1.2.0.0.exe"), "MZ program");
     EXPECT_EQ(ReadConfigInt(config::UPGRADE_NEED), 1);
     EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "upgrade_1.2.0.0.exe");
-    EXPECT_EQ(updater.doneCount, 0);
+    EXPECT_EQ(updater.DoneCount(), 0);
     EXPECT_EQ(phases, (std::vector<int> { 3 }));
 }
 
 TEST_F(UpdateEngineTest, AClosingLauncherDropsResults) {
-    scheduler.signedIn = true;
-    updater.AddTask(Task("a.swf", PHASE_MANIFESTS));
-    updater.AddTask(Task("b.swf", PHASE_MANIFESTS));
+    scheduler.SetSignedIn(true);
+    updater.AddTask(FileTask("a.swf", PHASE_MANIFESTS));
+    updater.AddTask(FileTask("b.swf", PHASE_MANIFESTS));
     scheduler.Pump();
-    scheduler.closing = true;
+    scheduler.SetClosing();
     scheduler.OnTransferResult(false, 0, "late");
     scheduler.OnTransferResult(true, 1, "");
-    EXPECT_EQ(updater.tasks[0].state, TASK_TRANSFERRING);
-    EXPECT_EQ(updater.tasks[1].state, TASK_TRANSFERRING);
-    EXPECT_EQ(scheduler.inFlight, 2);
+    EXPECT_EQ(updater.Task(0).state, TASK_TRANSFERRING);
+    EXPECT_EQ(updater.Task(1).state, TASK_TRANSFERRING);
+    EXPECT_EQ(scheduler.InFlight(), 2);
     EXPECT_FALSE(fs::exists(program / "update/1_a.swf"));
     EXPECT_TRUE(phases.empty());
 }
 
 TEST_F(UpdateEngineTest, SignOutLetsTransfersFinishAndStartsNothingNew) {
-    scheduler.signedIn = true;
-    for (int i = 0; i < 12; ++i) updater.AddTask(Task("f" + std::to_string(i) + ".swf", PHASE_MANIFESTS));
+    scheduler.SetSignedIn(true);
+    for (int i = 0; i < 12; ++i) updater.AddTask(FileTask("f" + std::to_string(i) + ".swf", PHASE_MANIFESTS));
     scheduler.Pump();
-    scheduler.signedIn = false;
+    scheduler.SetSignedIn(false);
     scheduler.OnTransferResult(false, 0, "a");
     EXPECT_EQ(sent.size(), 10u);
-    EXPECT_EQ(updater.tasks[0].state, TASK_DONE);
-    scheduler.signedIn = true;  // the next login resumes from the cursor
+    EXPECT_EQ(updater.Task(0).state, TASK_DONE);
+    scheduler.SetSignedIn(true);  // the next login resumes from the cursor
     scheduler.Pump();
     EXPECT_EQ(sent.size(), 11u);
     EXPECT_EQ(sent.back().index, 10u);
 }
 
 TEST_F(UpdateEngineTest, AResetRunDoesNotApplyOldResultsToNewTasks) {
-    scheduler.signedIn = true;
-    updater.AddTask(Task("a.swf", PHASE_FILE_VERSION));
+    scheduler.SetSignedIn(true);
+    updater.AddTask(FileTask("a.swf", PHASE_FILE_VERSION));
     scheduler.Pump();
     updater.ResetTasks();
     UpdateTask upgrade = MakeUpdateTask("upgrade_2.exe", "", "1");
@@ -206,17 +225,17 @@ TEST_F(UpdateEngineTest, AResetRunDoesNotApplyOldResultsToNewTasks) {
     EXPECT_EQ(ReadConfigInt(config::UPGRADE_NEED), 0);
     // With nothing in flight any more, the upgrade task starts on its own.
     EXPECT_EQ(sent.back().url, "http://h/u.exe?v=1");
-    EXPECT_EQ(updater.tasks[0].state, TASK_TRANSFERRING);
+    EXPECT_EQ(updater.Task(0).state, TASK_TRANSFERRING);
 }
 
 TEST_F(UpdateEngineTest, AFinishedRunWithNoTasksReportsPhaseThreeAtOnce) {
-    scheduler.signedIn = true;
+    scheduler.SetSignedIn(true);
     updater.StartRun();
     scheduler.Pump();
     scheduler.OnTransferResult(false, 0, test::Manifest({}));
     scheduler.OnTransferResult(true, 1, "");
     EXPECT_EQ(phases, (std::vector<int> { 0, 3 }));
-    EXPECT_EQ(updater.tasks.size(), 2u);
+    EXPECT_EQ(updater.TaskCount(), 2u);
 }
 
 }  // namespace

@@ -65,13 +65,13 @@ protected:
         engine.SetListener(this);
         auto comm = std::make_shared<ServerComm>();
         auto scheduler = UpdateScheduler::OverServerComm(engine, comm);
-        scheduler->signedIn = true;
+        scheduler->SetSignedIn(true);
         engine.StartRun();
         scheduler->Pump();
         bool finished = platform::MessageQueue::Instance().PumpUntil(
-            [&] { return !phases.empty() && phases.back() == PHASE_FINISHED && scheduler->inFlight == 0; }, 20s);
+            [&] { return !phases.empty() && phases.back() == PHASE_FINISHED && scheduler->InFlight() == 0; }, 20s);
         ASSERT_TRUE(finished) << "the run did not reach phase 3";
-        lastTasks = engine.tasks;
+        lastTasks = engine.Tasks();
         phases.erase(std::unique(phases.begin(), phases.end()), phases.end());
     }
 
