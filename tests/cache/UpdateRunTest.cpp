@@ -4,9 +4,8 @@
 #include <filesystem>
 
 #include "base/Config.h"
-#include "cache/UpdateScheduler.h"
+#include "cache/UpdateRun.h"
 #include "net/HttpRequest.h"
-#include "net/ServerComm.h"
 #include "platform/MessageQueue.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/support/OperatorSimulator.h"
@@ -61,17 +60,10 @@ protected:
     // One run of a freshly created launcher: new engine, new scheduler, signed in.
     void Run() {
         phases.clear();
-        ResourceUpdater engine;
-        engine.SetListener(this);
-        auto comm = std::make_shared<ServerComm>();
-        auto scheduler = UpdateScheduler::OverServerComm(engine, comm);
-        scheduler->SetSignedIn(true);
-        engine.StartRun();
-        scheduler->Pump();
-        bool finished = platform::MessageQueue::Instance().PumpUntil(
-            [&] { return !phases.empty() && phases.back() == PHASE_FINISHED && scheduler->InFlight() == 0; }, 20s);
-        ASSERT_TRUE(finished) << "the run did not reach phase 3";
-        lastTasks = engine.Tasks();
+        UpdateRun run(this);
+        run.Start();
+        ASSERT_TRUE(run.PumpUntilFinished(20s)) << "the run did not reach phase 3";
+        lastTasks = run.Updater().Tasks();
         phases.erase(std::unique(phases.begin(), phases.end()), phases.end());
     }
 
