@@ -1,7 +1,5 @@
 #include "cache/ResourceUpdater.h"
 
-#include <tinyxml.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -24,28 +22,23 @@ std::string ClientPath(const std::string& relative) { return ToBackslashes(AppPa
 
 }  // namespace
 
-template <typename Visit>
-void ResourceUpdater::ReadManifest(const std::string& relative, Visit visit) const {
+std::optional<std::vector<ManifestEntry>> ResourceUpdater::ReadManifest(const std::string& relative) {
     auto text = ReadWholeFile(ClientPath(relative));
-    if (!text) return;
-    TiXmlDocument document;
-    document.Parse(text->c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) return;
-    const TiXmlElement* root = document.RootElement();
-    if (!root) return;
-    for (const TiXmlElement* entry = root->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
-        visit(*entry);
-    }
+    if (!text) return std::nullopt;
+    return ParseManifest(*text);
 }
 
 void ResourceUpdater::LoadLocalVersions() {
-    auto remember = [this](const TiXmlElement& entry) {
-        const char* name = entry.Attribute("name");
-        const char* version = entry.Attribute("version");
-        if (name && version) m_localVersions[name] = version;
-    };
-    ReadManifest(std::string("update/") + FILE_VERSION_NAME, remember);
-    ReadManifest(std::string("update/") + RES_PATH, remember);
+    for (const std::string& copy : { std::string("update/") + FILE_VERSION_NAME, std::string("update/") + RES_PATH }) {
+        // A copy that cannot be read, parsed or trusted is as good as none.
+        auto entries = ReadManifest(copy);
+        if (!entries) continue;
+        for (const ManifestEntry& entry : *entries) {
+            const std::string* name = entry.Attribute("name");
+            const std::string* version = entry.Attribute("version");
+            if (name && version) m_localVersions[*name] = *version;
+        }
+    }
 }
 
 std::vector<UpdateTask> ResourceUpdater::MakeManifestTasks() const {
@@ -58,38 +51,39 @@ std::vector<UpdateTask> ResourceUpdater::MakeManifestTasks() const {
 }
 
 void ResourceUpdater::AddFileVersionEntries(const std::string& storedName) {
-    AddEntries("update/" + storedName, PHASE_FILE_VERSION);
+    if (auto entries = ReadManifest("update/" + storedName)) AddEntries(*entries, PHASE_FILE_VERSION);
 }
 
 void ResourceUpdater::AddResEntries(const std::string& relativePath) {
-    AddEntries("update/" + relativePath, PHASE_RES);
+    if (auto entries = ReadManifest("update/" + relativePath)) AddEntries(*entries, PHASE_RES);
 }
 
-void ResourceUpdater::AddEntries(const std::string& relative, int entryPhase) {
+void ResourceUpdater::AddEntries(const std::vector<ManifestEntry>& entries, int entryPhase) {
     const std::string root = ReadConfigString(config::RESOURCE_URL_UPDATE);
     const bool fileVersion = entryPhase == PHASE_FILE_VERSION;
-    ReadManifest(relative, [&](const TiXmlElement& entry) {
-        const char* name = entry.Attribute("name");
-        const char* version = entry.Attribute("version");
-        const char* md5 = fileVersion ? entry.Attribute("md5") : "";
-        if (!name || !version || !md5) return;
+    static const std::string noMd5;
+    for (const ManifestEntry& entry : entries) {
+        const std::string* name = entry.Attribute("name");
+        const std::string* version = entry.Attribute("version");
+        const std::string* md5 = fileVersion ? entry.Attribute("md5") : &noMd5;
+        if (!name || !version || !md5) continue;
 
-        std::string prefix = fileVersion ? (IsLoaderMovie(name) ? "" : md5) : version;
-        UpdateTask task = MakeUpdateTask(name, prefix, version);
-        if (!StaysInsideCache(name) || !StaysInsideCache(task.dir + task.storedName)) return;
+        std::string prefix = fileVersion ? (IsLoaderMovie(*name) ? "" : *md5) : *version;
+        UpdateTask task = MakeUpdateTask(*name, prefix, *version);
+        if (!StaysInsideCache(*name) || !StaysInsideCache(task.dir + task.storedName)) continue;
 
-        auto known = m_localVersions.find(name);
+        auto known = m_localVersions.find(*name);
         bool changed = known != m_localVersions.end() && known->second != task.version;
-        if (!changed && PathExists(ClientPath(task.StoredPath()))) return;
-        if (task.extension.empty()) return;
-        if (m_tasks.size() >= MAX_TASKS) return;  // fetched by a later run: its file is still missing
+        if (!changed && PathExists(ClientPath(task.StoredPath()))) continue;
+        if (task.extension.empty()) continue;
+        if (m_tasks.size() >= MAX_TASKS) continue;  // fetched by a later run: its file is still missing
 
         ++m_totalCount;
         if (fileVersion) ++m_fileVersionCount;
         task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
         task.phase = entryPhase;
         m_tasks.push_back(std::move(task));
-    });
+    }
 }
 
 void ResourceUpdater::StartRun() {
@@ -132,18 +126,26 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
     const UpdateTask task = m_tasks[index];
 
+    // A manifest is read before it is stored: a copy that does not parse is never kept, so no
+    // later run starts from one. Such a body is a failed transfer.
+    const bool manifest = task.extension == "xml" && (task.fileName == FILE_VERSION_NAME || task.fileName == RES_NAME);
+    std::optional<std::vector<ManifestEntry>> entries;
+    if (manifest) {
+        entries = ParseManifest(body);
+        if (!entries) {
+            OnTaskFailed(index);
+            return;
+        }
+    }
+
     // Written beside the stored path and renamed over it: a reader of the cache (or a crash)
     // sees the old file or the new one, never a part.
     ReplaceFileContents(ClientPath(task.StoredPath()), body);
     auto listing = m_cacheListings.find(platform::NativePath(ClientPath(task.CacheDirectory())));
     if (listing != m_cacheListings.end()) listing->second.insert(task.storedName);
 
-    if (task.extension == "xml") {
-        if (task.fileName == FILE_VERSION_NAME) {
-            AddFileVersionEntries(task.storedName);
-        } else if (task.fileName == RES_NAME) {
-            AddResEntries(task.dir + task.storedName);
-        }
+    if (entries) {
+        AddEntries(*entries, task.fileName == FILE_VERSION_NAME ? PHASE_FILE_VERSION : PHASE_RES);
     } else if (task.extension == "swf" || task.extension == "tlvc" || task.extension == "png") {
         PruneOldVersions(task);
         ++m_doneCount;

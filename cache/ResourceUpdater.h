@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/Manifest.h"
 #include "cache/UpdateTask.h"
 
 // Told of every phase change of an update run.
@@ -85,9 +86,10 @@ public:
     bool Started() const { return m_started; }
 
 private:
-    template <typename Visit>
-    void ReadManifest(const std::string& relative, Visit visit) const;
-    void AddEntries(const std::string& relative, int entryPhase);
+    // The entries of the manifest copy at `relative`; nothing when it is missing or refused.
+    static std::optional<std::vector<ManifestEntry>> ReadManifest(const std::string& relative);
+    // Appends the tasks that the decision rule keeps from `entries`, as phase `entryPhase`.
+    void AddEntries(const std::vector<ManifestEntry>& entries, int entryPhase);
 
     // The names in one cache directory, read once per run on its first pruning and kept in step
     // with what the run commits and deletes there, so pruning does not list a directory of

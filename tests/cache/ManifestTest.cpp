@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "cache/Manifest.h"
 #include "tests/cache/CacheFixture.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,40 @@ TEST(UpdateTask, PathsThatWouldLeaveTheCache) {
         { "/etc/passwd", false },   { "\\windows\\a.swf", false }, { "C:/a.swf", false }, { "c:a.swf", false },
     };
     for (const auto& c : cases) EXPECT_EQ(StaysInsideCache(c.path), c.inside) << c.path;
+}
+
+TEST(Manifest, EntriesAreTheRootsChildrenWithTheirAttributes) {
+    auto entries = ParseManifest(
+        "<?xml version=\"1.0\"?><any><x name=\"a&amp;b.swf\" md5=\"\" version='1'><nested name=\"n\"/></x>text"
+        "<!-- comment --><y/></any>");
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 2u);
+    const ManifestEntry& first = (*entries)[0];
+    EXPECT_EQ(first.attributes, (std::vector<std::pair<std::string, std::string>> {
+                                    { "name", "a&b.swf" }, { "md5", "" }, { "version", "1" } }));
+    ASSERT_NE(first.Attribute("md5"), nullptr);
+    EXPECT_EQ(*first.Attribute("md5"), "");
+    EXPECT_EQ(first.Attribute("other"), nullptr);
+    EXPECT_TRUE((*entries)[1].attributes.empty());
+    EXPECT_EQ(ParseManifest("<files/>")->size(), 0u);
+}
+
+TEST(Manifest, TextThatIsNotAManifestGivesNothing) {
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        { "empty", "" },
+        { "broken", "<files><file name=\"a.swf\"" },
+        { "no root element", "<?xml version=\"1.0\"?>" },
+        { "binary", std::string("\x00\xff\xfe junk", 8) },
+        { "nested too deeply", test::DeepManifest() },
+        { "too large", "<files>" + std::string(MANIFEST_LIMITS.maxBytes, ' ') + "</files>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ParseManifest(c.text).has_value());
+    }
 }
 
 using ManifestTest = test::CacheFixture;
@@ -148,6 +183,15 @@ TEST_F(ManifestTest, BrokenOrMissingManifestsAddNothing) {
     EXPECT_EQ(updater.TaskCount(), 0u);
     EXPECT_TRUE(updater.LocalVersions().empty());
     EXPECT_EQ(updater.TotalCount(), 0);
+}
+
+TEST_F(ManifestTest, AStoredCopyThatIsRefusedCountsAsAbsent) {
+    program.Write("update/FileVersion.xml", test::DeepManifest());
+    program.Write("update/config/simplified/Res.xml", test::Manifest({ R"(name="r.png" version="1")" }));
+    updater.LoadLocalVersions();
+    EXPECT_EQ(updater.LocalVersions(), (std::map<std::string, std::string> { { "r.png", "1" } }));
+    updater.AddFileVersionEntries("FileVersion.xml");
+    EXPECT_EQ(updater.TaskCount(), 0u);
 }
 
 TEST_F(ManifestTest, LocalVersionsOnlyGrow) {

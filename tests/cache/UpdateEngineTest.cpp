@@ -125,6 +125,26 @@ TEST_F(UpdateEngineTest, PhasesFollowTheOrderInWhichTheManifestsWereCommitted) {
     }
 }
 
+// A manifest body is read before it is stored: one that is refused fails its task and leaves the
+// previous run's copy in place, so no later run starts from it.
+TEST_F(UpdateEngineTest, AManifestThatIsRefusedFailsAndKeepsThePreviousCopy) {
+    const std::string fileVersion = test::Manifest({ R"(name="a.swf" md5="m" version="1")" });
+    const std::string res = test::Manifest({ R"(name="b.png" version="1")" });
+    program.Write("update/FileVersion.xml", fileVersion);
+    program.Write("update/config/simplified/Res.xml", res);
+    scheduler.SetSignedIn(true);
+    updater.StartRun();
+    scheduler.Pump();
+    scheduler.OnTransferResult(false, 0, test::DeepManifest());
+    scheduler.OnTransferResult(false, 1, "<files><f name=\"b.png\" version=\"2\"");
+    EXPECT_EQ(updater.Task(0).state, TASK_FAILED);
+    EXPECT_EQ(updater.Task(1).state, TASK_FAILED);
+    EXPECT_EQ(updater.TaskCount(), 2u);
+    EXPECT_EQ(program.Read("update/FileVersion.xml"), fileVersion);
+    EXPECT_EQ(program.Read("update/config/simplified/Res.xml"), res);
+    EXPECT_EQ(phases, (std::vector<int> { 0, 3 }));
+}
+
 TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
     scheduler.SetSignedIn(true);
     updater.AddTask(FileTask("manifest.xml", PHASE_MANIFESTS, ""));
