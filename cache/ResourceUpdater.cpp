@@ -139,8 +139,12 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     }
 
     // Written beside the stored path and renamed over it: a reader of the cache (or a crash)
-    // sees the old file or the new one, never a part.
-    ReplaceFileContents(ClientPath(task.StoredPath()), body);
+    // sees the old file or the new one, never a part. A body that cannot be stored (a name too
+    // long, a full disk, a directory in the way) is a failed task, fetched again by a later run.
+    if (!ReplaceFileContents(ClientPath(task.StoredPath()), body)) {
+        OnTaskFailed(index);
+        return;
+    }
     auto listing = m_cacheListings.find(platform::NativePath(ClientPath(task.CacheDirectory())));
     if (listing != m_cacheListings.end()) listing->second.insert(task.storedName);
 

@@ -171,6 +171,37 @@ TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
     EXPECT_EQ(scheduler.InFlight(), 0);
 }
 
+TEST_F(UpdateEngineTest, ABodyThatCannotBeStoredIsAFailedTask) {
+    program.Write("update/blocker", "a file where a directory should be");
+    fs::create_directories(program / "update/FileVersion.xml");
+    struct Case {
+        const char* what;
+        UpdateTask task;
+        std::string stored;
+    } cases[] = {
+        { "a name over 255 bytes", FileTask("ui/" + std::string(300, 'n') + ".png", PHASE_RES), "" },
+        { "a file in place of its directory", FileTask("blocker/a.swf", PHASE_FILE_VERSION), "update/blocker/1_a.swf" },
+        { "a directory in place of the manifest copy", updater.MakeManifestTasks()[0], "update/FileVersion.xml" },
+    };
+    scheduler.SetSignedIn(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t index = updater.TaskCount();
+        const int doneBefore = updater.DoneCount();
+        updater.AddTask(c.task);
+        scheduler.Pump();
+        ASSERT_EQ(updater.Task(index).state, TASK_TRANSFERRING);
+        scheduler.OnTransferResult(false, static_cast<unsigned>(index),
+                                   test::Manifest({ R"(name="x.png" version="1")" }));
+        EXPECT_EQ(updater.Task(index).state, TASK_FAILED);
+        EXPECT_EQ(updater.DoneCount(), doneBefore + (c.task.phase == PHASE_MANIFESTS ? 0 : 1));
+        if (!c.stored.empty()) {
+            EXPECT_FALSE(fs::is_regular_file(program / c.stored));
+        }
+    }
+    EXPECT_EQ(updater.TaskCount(), std::size(cases));  // the manifest that was not stored queued nothing
+}
+
 TEST_F(UpdateEngineTest, CommittingPrunesTheOtherVersions) {
     for (const char* name : { "2_a.png", "x_a.png", "a.png", "3_a.png", ".hidden_a.png", "2_b.png", "_a.png" })
         program.Write(std::string("update/ui/") + name, "old");
