@@ -20,6 +20,21 @@ bool IsLoaderMovie(const std::string& name) {
 
 std::string ClientPath(const std::string& relative) { return ToBackslashes(AppPath(relative)); }
 
+// The cache files that belong to the engine and the client rather than to the game: the copies of
+// the two manifests and the upgrade hand-off record. A stored path equal to one of them, or below
+// one (which would make a directory of it), is never taken from a manifest.
+bool IsEngineFile(const std::string& stored) {
+    static const std::string files[] = {
+        std::string("update/") + ResourceUpdater::FILE_VERSION_NAME,
+        std::string("update/") + ResourceUpdater::RES_PATH,
+        ToForwardSlashes(config::UPGRADE_INI),
+    };
+    for (const std::string& file : files) {
+        if (stored == file || (stored.starts_with(file) && stored[file.size()] == '/')) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::vector<ManifestEntry>> ResourceUpdater::ReadManifest(const std::string& relative) {
@@ -45,8 +60,10 @@ std::vector<UpdateTask> ResourceUpdater::MakeManifestTasks() const {
     const std::string root = ReadConfigString(config::RESOURCE_URL_UPDATE);
     UpdateTask fileVersion = MakeUpdateTask(FILE_VERSION_NAME, "", "");
     fileVersion.url = root + FILE_VERSION_REMOTE_DIR + FILE_VERSION_NAME;
+    fileVersion.kind = TaskKind::FileVersionManifest;
     UpdateTask res = MakeUpdateTask(RES_PATH, "", "");
     res.url = root + res.dir + res.fileName;
+    res.kind = TaskKind::ResManifest;
     return { fileVersion, res };
 }
 
@@ -71,10 +88,14 @@ void ResourceUpdater::AddEntries(const std::vector<ManifestEntry>& entries, int 
         std::string prefix = fileVersion ? (IsLoaderMovie(*name) ? "" : *md5) : *version;
         UpdateTask task = MakeUpdateTask(*name, prefix, *version);
         if (!StaysInsideCache(*name) || !StaysInsideCache(task.dir + task.storedName)) continue;
+        // The engine's own files are not the manifests' to replace, and one stored file is fetched
+        // once per run: a manifest that names itself or repeats an entry queues it no more.
+        const std::string stored = task.StoredPath();
+        if (IsEngineFile(stored) || m_queuedPaths.contains(stored)) continue;
 
         auto known = m_localVersions.find(*name);
         bool changed = known != m_localVersions.end() && known->second != task.version;
-        if (!changed && PathExists(ClientPath(task.StoredPath()))) continue;
+        if (!changed && PathExists(ClientPath(stored))) continue;
         if (task.extension.empty()) continue;
         if (m_tasks.size() >= MAX_TASKS) continue;  // fetched by a later run: its file is still missing
 
@@ -82,7 +103,7 @@ void ResourceUpdater::AddEntries(const std::vector<ManifestEntry>& entries, int 
         if (fileVersion) ++m_fileVersionCount;
         task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
         task.phase = entryPhase;
-        m_tasks.push_back(std::move(task));
+        AddTask(task);
     }
 }
 
@@ -100,11 +121,13 @@ void ResourceUpdater::ResetTasks() {
     m_started = false;
     m_cursor = 0;
     m_tasks.clear();
+    m_queuedPaths.clear();
 }
 
 bool ResourceUpdater::AddTask(const UpdateTask& task) {
     if (m_tasks.size() >= MAX_TASKS) return false;
     m_tasks.push_back(task);
+    m_queuedPaths.insert(task.StoredPath());
     return true;
 }
 
@@ -127,8 +150,9 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     const UpdateTask task = m_tasks[index];
 
     // A manifest is read before it is stored: a copy that does not parse is never kept, so no
-    // later run starts from one. Such a body is a failed transfer.
-    const bool manifest = task.extension == "xml" && (task.fileName == FILE_VERSION_NAME || task.fileName == RES_NAME);
+    // later run starts from one. Such a body is a failed transfer. Only the run's own manifest
+    // tasks are read as manifests; a file of the same name listed in one is just a file.
+    const bool manifest = task.kind == TaskKind::FileVersionManifest || task.kind == TaskKind::ResManifest;
     std::optional<std::vector<ManifestEntry>> entries;
     if (manifest) {
         entries = ParseManifest(body);
@@ -149,7 +173,7 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     if (listing != m_cacheListings.end()) listing->second.insert(task.storedName);
 
     if (entries) {
-        AddEntries(*entries, task.fileName == FILE_VERSION_NAME ? PHASE_FILE_VERSION : PHASE_RES);
+        AddEntries(*entries, task.kind == TaskKind::FileVersionManifest ? PHASE_FILE_VERSION : PHASE_RES);
     } else if (task.extension == "swf" || task.extension == "tlvc" || task.extension == "png") {
         PruneOldVersions(task);
         ++m_doneCount;

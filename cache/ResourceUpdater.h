@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cache/Manifest.h"
@@ -107,6 +108,9 @@ private:
     int m_fileVersionCount { 0 };
     int m_doneCount { 0 };
     bool m_started { false };
+
+    // The stored paths of the tasks in the list, so that none is queued twice in a run.
+    std::unordered_set<std::string> m_queuedPaths;
 
     UpdateListener* m_listener { nullptr };
     std::map<std::string, std::set<std::string>> m_cacheListings;

@@ -18,6 +18,7 @@ UpdateTask MakeUpdateTask(const std::string& path, const std::string& prefix, co
 }
 
 bool StaysInsideCache(const std::string& relative) {
+    if (relative.find('\0') != std::string::npos) return false;
     if (relative.empty()) return true;
     if (relative.front() == '/' || relative.front() == '\\') return false;
     if (relative.size() >= 2 && relative[1] == ':') return false;

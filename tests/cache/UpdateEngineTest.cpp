@@ -2,6 +2,7 @@
 // test hands back their results in the order it chooses.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "base/Config.h"
@@ -24,6 +25,16 @@ protected:
         task.url = "http://h/" + path;
         task.phase = phase;
         return task;
+    }
+
+    // Answers every transfer in the order it was started, with the body `bodyOf` gives for its
+    // task, until none is left; gives up after `limit` answers.
+    void AnswerAll(const std::function<std::string(const UpdateTask&)>& bodyOf, std::size_t limit = 1000) {
+        for (std::size_t answered = 0; answered < sent.size(); ++answered) {
+            ASSERT_LT(answered, limit) << "the run does not end";
+            const unsigned index = sent[answered].index;
+            scheduler.OnTransferResult(false, index, bodyOf(updater.Task(index)));
+        }
     }
 
     std::vector<Sent> sent;
@@ -143,6 +154,47 @@ TEST_F(UpdateEngineTest, AManifestThatIsRefusedFailsAndKeepsThePreviousCopy) {
     EXPECT_EQ(program.Read("update/FileVersion.xml"), fileVersion);
     EXPECT_EQ(program.Read("update/config/simplified/Res.xml"), res);
     EXPECT_EQ(phases, (std::vector<int> { 0, 3 }));
+}
+
+// A generated manifest may list the manifests themselves and the engine's other files, and name
+// one stored file twice: each stored path is fetched at most once in a run, the engine's own files
+// never, and a listed file that happens to be called Res.xml is stored, not read as a manifest.
+TEST_F(UpdateEngineTest, AManifestThatListsItselfOrRepeatsAnEntryQueuesEachFileOnce) {
+    program.Write("update/config/simplified/Res.xml",
+                  test::Manifest({ R"(name="config/simplified/Res.xml" version="6")" }));
+    const std::string fileVersion = test::Manifest({
+        R"(name="FileVersion.xml" md5="" version="2")",
+        R"(name="config/simplified/Res.xml" md5="" version="2")",
+        R"(name="upgrade.ini" md5="" version="2")",
+        R"(name="FileVersion.xml/a.png" md5="" version="2")",
+        R"(name="a.swf" md5="m" version="1")",
+        R"(name="a.swf" md5="m" version="2")",
+    });
+    const std::string res = test::Manifest({
+        R"(name="config/simplified/Res.xml" version="7")",
+        R"(name="config/simplified/Res.xml" version="")",
+        R"(name="b.png" version="1")",
+    });
+    scheduler.SetSignedIn(true);
+    updater.StartRun();
+    scheduler.Pump();
+    AnswerAll([&](const UpdateTask& task) {
+        if (task.fileName == "FileVersion.xml") return fileVersion;
+        if (task.fileName == "Res.xml") return res;  // the host serves the manifest for both
+        return std::string("body");
+    });
+
+    std::vector<std::string> stored;
+    for (const UpdateTask& task : updater.Tasks()) stored.push_back(task.StoredPath());
+    EXPECT_EQ(stored,
+              (std::vector<std::string> { "update/FileVersion.xml", "update/config/simplified/Res.xml",
+                                          "update/m_a.swf", "update/config/simplified/7_Res.xml", "update/1_b.png" }));
+    for (const UpdateTask& task : updater.Tasks()) EXPECT_EQ(task.state, TASK_DONE) << task.StoredPath();
+    EXPECT_EQ(program.Read("update/FileVersion.xml"), fileVersion);
+    EXPECT_EQ(program.Read("update/config/simplified/Res.xml"), res);
+    EXPECT_EQ(program.Read("update/config/simplified/7_Res.xml"), res);
+    EXPECT_FALSE(fs::exists(program / "update/upgrade.ini"));
+    EXPECT_EQ(phases.back(), PHASE_FINISHED);
 }
 
 TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
