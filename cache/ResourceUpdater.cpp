@@ -177,7 +177,9 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     } else if (task.extension == "swf" || task.extension == "tlvc" || task.extension == "png") {
         PruneOldVersions(task);
         ++m_doneCount;
-    } else if (task.extension == "exe") {
+    } else if (task.kind == TaskKind::Upgrade) {
+        // The next start runs what is recorded here, so only the task the version check queued
+        // may record itself; whoever can change a manifest must not choose a program to run.
         WriteConfigInt(config::UPGRADE_NEED, 1);
         WriteConfigString(config::UPGRADE_EXE, task.storedName);
     }

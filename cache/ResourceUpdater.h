@@ -52,7 +52,8 @@ public:
     void StartRun();
     // Empties the task list for a new run; the versions, counters and phase stay.
     void ResetTasks();
-    // Appends a task; false when the list is full.
+    // Appends a task; false when the list is full. The client upgrade adds its task
+    // (MakeUpgradeTask) here.
     bool AddTask(const UpdateTask& task);
     // The index of the first pending task from the cursor on, if its phase is the current one
     // (`otherPhase` false) or another one (true); moves the cursor to it. Nothing otherwise.

@@ -30,6 +30,21 @@ TEST(UpdateTask, NamingRules) {
     }
 }
 
+TEST(UpdateTask, TheUpgradeTaskNamesItsProgramAtTheTopOfTheCache) {
+    auto task = MakeUpgradeTask("1.2.0.0", "http://h/setup.exe", "1.1.6.0");
+    ASSERT_TRUE(task.has_value());
+    EXPECT_EQ(task->StoredPath(), "update/upgrade_1.2.0.0.exe");
+    EXPECT_EQ(task->url, "http://h/setup.exe");
+    EXPECT_EQ(task->version, "1.1.6.0");
+    EXPECT_EQ(task->phase, PHASE_MANIFESTS);
+    EXPECT_EQ(task->kind, TaskKind::Upgrade);
+    // The version text comes from the network: it may not lead anywhere else.
+    for (const std::string& version :
+         { std::string(""), std::string("../../x"), std::string("a/b"), std::string("a\\b"), std::string("1\0x", 3) }) {
+        EXPECT_FALSE(MakeUpgradeTask(version, "http://h/setup.exe", "1").has_value()) << version;
+    }
+}
+
 TEST(UpdateTask, PathsThatWouldLeaveTheCache) {
     struct Case {
         const char* path;
@@ -37,7 +52,7 @@ TEST(UpdateTask, PathsThatWouldLeaveTheCache) {
     } cases[] = {
         { "assets/a.swf", true },   { "a..b/c.swf", true },        { "./a.swf", true },   { "../a.swf", false },
         { "a/../../b.swf", false }, { "a\\..\\..\\b.swf", false }, { "..", false },       { "a/..", false },
-        { "/etc/passwd", false },   { "\\windows\\a.swf", false }, { "C:/a.swf", false }, { "c:a.swf", false },
+        { "/etc/passwd", false },   { "\\system\\a.swf", false },  { "C:/a.swf", false }, { "c:a.swf", false },
     };
     for (const auto& c : cases) EXPECT_EQ(StaysInsideCache(c.path), c.inside) << c.path;
 }

@@ -273,9 +273,9 @@ TEST_F(UpdateEngineTest, CommittingPrunesTheOtherVersions) {
 TEST_F(UpdateEngineTest, AnUpgradeProgramIsAnnouncedForTheNextStart) {
     fs::create_directories(program / "update");
     scheduler.SetSignedIn(true);
-    UpdateTask upgrade = MakeUpdateTask("upgrade_1.2.0.0.exe", "", "1.1.6.0");
-    upgrade.url = "http://h/dl/setup.exe";
-    updater.AddTask(upgrade);
+    auto upgrade = MakeUpgradeTask("1.2.0.0", "http://h/dl/setup.exe", "1.1.6.0");
+    ASSERT_TRUE(upgrade.has_value());
+    updater.AddTask(*upgrade);
     scheduler.Pump();
     EXPECT_EQ(sent.at(0).url, "http://h/dl/setup.exe?v=1.1.6.0");
     scheduler.OnTransferResult(false, 0, "MZ program");
@@ -284,6 +284,23 @@ TEST_F(UpdateEngineTest, AnUpgradeProgramIsAnnouncedForTheNextStart) {
     EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "upgrade_1.2.0.0.exe");
     EXPECT_EQ(updater.DoneCount(), 0);
     EXPECT_EQ(phases, (std::vector<int> { 3 }));
+}
+
+// Whoever can change a manifest must not choose the program the next start runs.
+TEST_F(UpdateEngineTest, ProgramsNamedByManifestsAreStoredButNeverRecordedAsTheUpgrade) {
+    scheduler.SetSignedIn(true);
+    updater.StartRun();
+    scheduler.Pump();
+    AnswerAll([](const UpdateTask& task) {
+        if (task.fileName == "FileVersion.xml") return test::Manifest({ R"(name="setup.exe" md5="" version="1")" });
+        if (task.fileName == "Res.xml") return test::Manifest({ R"(name="bin/upgrade_9.exe" version="1")" });
+        return std::string("MZ from a manifest");
+    });
+    EXPECT_EQ(program.Read("update/setup.exe"), "MZ from a manifest");
+    EXPECT_EQ(program.Read("update/bin/1_upgrade_9.exe"), "MZ from a manifest");
+    EXPECT_EQ(ReadConfigInt(config::UPGRADE_NEED), 0);
+    EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "");
+    EXPECT_FALSE(fs::exists(program / "update/upgrade.ini"));
 }
 
 TEST_F(UpdateEngineTest, AClosingLauncherDropsResults) {
@@ -320,9 +337,7 @@ TEST_F(UpdateEngineTest, AResetRunDoesNotApplyOldResultsToNewTasks) {
     updater.AddTask(FileTask("a.swf", PHASE_FILE_VERSION));
     scheduler.Pump();
     updater.ResetTasks();
-    UpdateTask upgrade = MakeUpdateTask("upgrade_2.exe", "", "1");
-    upgrade.url = "http://h/u.exe";
-    updater.AddTask(upgrade);
+    updater.AddTask(*MakeUpgradeTask("2", "http://h/u.exe", "1"));
     scheduler.OnTransferResult(false, 0, "a.swf body");  // the old task 0 answers
     EXPECT_FALSE(fs::exists(program / "update/upgrade_2.exe"));
     EXPECT_EQ(ReadConfigInt(config::UPGRADE_NEED), 0);
