@@ -26,3 +26,52 @@ std::optional<std::vector<ManifestEntry>> ParseManifest(std::string_view text) {
     }
     return entries;
 }
+
+namespace {
+
+// The three characters the guard refuses anywhere but at the start of a text, as the parser takes
+// them for white space in places.
+const char* ByteOrderMarkReference(std::string_view rest) {
+    if (rest.starts_with("\xEF\xBB\xBF")) return "&#xFEFF;";
+    if (rest.starts_with("\xEF\xBF\xBE")) return "&#xFFFE;";
+    if (rest.starts_with("\xEF\xBF\xBF")) return "&#xFFFF;";
+    return nullptr;
+}
+
+void AppendQuoted(std::string& out, std::string_view value) {
+    out += '"';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (const char* mark = ByteOrderMarkReference(value.substr(i))) {
+            out += mark;
+            i += 2;
+            continue;
+        }
+        switch (c) {
+            case '"': out += "&quot;"; break;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '\0': out += "&#0;"; break;
+            default: out += c;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<files>\n";
+    for (const ManifestEntry& entry : entries) {
+        out += "<f";
+        for (const auto& [name, value] : entry.attributes) {
+            out += ' ';
+            out += name;
+            out += '=';
+            AppendQuoted(out, value);
+        }
+        out += "/>\n";
+    }
+    out += "</files>\n";
+    return out;
+}

@@ -24,3 +24,7 @@ inline constexpr XmlLimits MANIFEST_LIMITS { 16u << 20, 64, 64, 1u << 20 };
 // The entries of a manifest's text, or nothing when the text is refused by MANIFEST_LIMITS, does
 // not parse as XML (read as UTF-8), or has no root element. Any bytes at all may be passed.
 std::optional<std::vector<ManifestEntry>> ParseManifest(std::string_view text);
+
+// A manifest of `entries`, which ParseManifest reads back as they are: each entry an element of
+// its own with its attributes in order, below a root element.
+std::string FormatManifest(const std::vector<ManifestEntry>& entries);

@@ -1,5 +1,6 @@
 #include "cache/ResourceUpdater.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -68,18 +69,39 @@ std::vector<UpdateTask> ResourceUpdater::MakeManifestTasks() const {
 }
 
 void ResourceUpdater::AddFileVersionEntries(const std::string& storedName) {
-    if (auto entries = ReadManifest("update/" + storedName)) AddEntries(*entries, PHASE_FILE_VERSION);
+    const std::string copy = "update/" + storedName;
+    auto text = ReadWholeFile(ClientPath(copy));
+    if (!text) return;
+    if (auto entries = ParseManifest(*text)) AcceptManifest(PHASE_FILE_VERSION, copy, *text, *entries, true);
 }
 
 void ResourceUpdater::AddResEntries(const std::string& relativePath) {
-    if (auto entries = ReadManifest("update/" + relativePath)) AddEntries(*entries, PHASE_RES);
+    const std::string copy = "update/" + relativePath;
+    auto text = ReadWholeFile(ClientPath(copy));
+    if (!text) return;
+    if (auto entries = ParseManifest(*text)) AcceptManifest(PHASE_RES, copy, *text, *entries, true);
 }
 
-void ResourceUpdater::AddEntries(const std::vector<ManifestEntry>& entries, int entryPhase) {
+// An entry whose stored file is fetched again in place (its stored name does not change with its
+// version: a loader movie, an entry without a content tag, a version that changed while the tag
+// did not) must not be recorded in the copy with its new version before the file is committed:
+// the next run would find the old file under the current version and keep it. Such an entry is
+// held: the copy gives it the version of the previous copy until its task commits. Entries whose
+// stored file is missing need nothing of the kind; a later run fetches them because it is missing.
+bool ResourceUpdater::AcceptManifest(int entryPhase, const std::string& copy, const std::string& text,
+                                     const std::vector<ManifestEntry>& entries, bool stored) {
     const std::string root = ReadConfigString(config::RESOURCE_URL_UPDATE);
     const bool fileVersion = entryPhase == PHASE_FILE_VERSION;
     static const std::string noMd5;
-    for (const ManifestEntry& entry : entries) {
+
+    HeldCopy held;
+    held.relative = copy;
+    held.previous.resize(entries.size());
+    std::vector<UpdateTask> planned;
+    std::unordered_map<std::string, std::size_t> plannedPaths;  // stored path to its future index
+    std::vector<std::pair<std::size_t, std::size_t>> links;     // held entry's task index, entry
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ManifestEntry& entry = entries[i];
         const std::string* name = entry.Attribute("name");
         const std::string* version = entry.Attribute("version");
         const std::string* md5 = fileVersion ? entry.Attribute("md5") : &noMd5;
@@ -88,22 +110,112 @@ void ResourceUpdater::AddEntries(const std::vector<ManifestEntry>& entries, int 
         std::string prefix = fileVersion ? (IsLoaderMovie(*name) ? "" : *md5) : *version;
         UpdateTask task = MakeUpdateTask(*name, prefix, *version);
         if (!StaysInsideCache(*name) || !StaysInsideCache(task.dir + task.storedName)) continue;
-        // The engine's own files are not the manifests' to replace, and one stored file is fetched
-        // once per run: a manifest that names itself or repeats an entry queues it no more.
-        const std::string stored = task.StoredPath();
-        if (IsEngineFile(stored) || m_queuedPaths.contains(stored)) continue;
+        // The engine's own files are not the manifests' to replace.
+        const std::string path = task.StoredPath();
+        if (IsEngineFile(path)) continue;
 
         auto known = m_localVersions.find(*name);
-        bool changed = known != m_localVersions.end() && known->second != task.version;
-        if (!changed && PathExists(ClientPath(stored))) continue;
+        const bool changed = known != m_localVersions.end() && known->second != task.version;
+        const bool exists = PathExists(ClientPath(path));
+        if (!changed && exists) continue;
         if (task.extension.empty()) continue;
-        if (m_tasks.size() >= MAX_TASKS) continue;  // fetched by a later run: its file is still missing
+        if (exists) {
+            held.previous[i] = known->second;
+            ++held.held;
+        }
 
+        // One stored file is fetched once per run: a manifest that names itself or repeats an
+        // entry queues it no more. A held repeat is released with the task already queued.
+        std::optional<std::size_t> queued;
+        if (auto found = m_queuedPaths.find(path); found != m_queuedPaths.end()) {
+            queued = found->second;
+        } else if (auto mine = plannedPaths.find(path); mine != plannedPaths.end()) {
+            queued = mine->second;
+        } else if (m_tasks.size() + planned.size() < MAX_TASKS) {
+            // Beyond the cap an entry waits for a later run: its file is still missing, or it is
+            // held with its previous version.
+            task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
+            task.phase = entryPhase;
+            plannedPaths.emplace(path, m_tasks.size() + planned.size());
+            planned.push_back(std::move(task));
+            if (exists) links.emplace_back(m_tasks.size() + planned.size() - 1, i);
+            continue;
+        }
+        if (!exists || !queued) continue;
+        const int state = *queued < m_tasks.size() ? m_tasks[*queued].state : TASK_PENDING;
+        if (state == TASK_DONE) {
+            held.previous[i].reset();  // committed in this run already
+            --held.held;
+        } else if (state != TASK_FAILED) {
+            links.emplace_back(*queued, i);
+        }
+    }
+
+    // The copy is stored before its tasks are queued; a copy that cannot be stored queues nothing.
+    if (held.held > 0) {
+        held.body = text;
+        held.entries = entries;
+        held.batch = std::max<std::size_t>(1, held.held / 16);
+        if (!ReplaceFileContents(ClientPath(copy), HeldText(held))) return false;
+    } else if (!stored && !ReplaceFileContents(ClientPath(copy), text)) {
+        return false;
+    }
+    for (UpdateTask& task : planned) {
         ++m_totalCount;
         if (fileVersion) ++m_fileVersionCount;
-        task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
-        task.phase = entryPhase;
         AddTask(task);
+    }
+    if (held.held > 0) {
+        const std::size_t copyIndex = m_heldCopies.size();
+        held.waiting = links.size();
+        m_heldCopies.push_back(std::move(held));
+        for (auto [task, entry] : links) m_heldByTask[task].emplace_back(copyIndex, entry);
+    }
+    return true;
+}
+
+std::string ResourceUpdater::HeldText(const HeldCopy& copy) {
+    if (copy.held == 0) return copy.body;
+    std::vector<ManifestEntry> entries = copy.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!copy.previous[i]) continue;
+        for (auto& [key, value] : entries[i].attributes) {
+            if (key == "version") value = *copy.previous[i];
+        }
+    }
+    return FormatManifest(entries);
+}
+
+void ResourceUpdater::SettleHeldEntries(std::size_t index, bool committed) {
+    auto found = m_heldByTask.find(index);
+    if (found == m_heldByTask.end()) return;
+    const std::vector<std::pair<std::size_t, std::size_t>> entries = std::move(found->second);
+    m_heldByTask.erase(found);
+    for (auto [copyIndex, entry] : entries) {
+        HeldCopy& copy = m_heldCopies[copyIndex];
+        --copy.waiting;
+        if (committed && copy.previous[entry]) {
+            copy.previous[entry].reset();
+            --copy.held;
+            ++copy.unrecorded;
+        }
+    }
+    // Few held entries (the loader movies) are recorded as each commits; many are recorded in
+    // batches, so that a run does not rewrite a large copy once per file.
+    for (auto [copyIndex, entry] : entries) {
+        HeldCopy& copy = m_heldCopies[copyIndex];
+        if (copy.unrecorded > 0 && (copy.unrecorded >= copy.batch || copy.waiting == 0)) RecordHeldCopy(copy);
+    }
+}
+
+void ResourceUpdater::RecordHeldCopy(HeldCopy& copy) {
+    copy.unrecorded = 0;
+    // A copy that cannot be rewritten keeps the previous versions: the files are fetched again.
+    ReplaceFileContents(ClientPath(copy.relative), HeldText(copy));
+    if (copy.held == 0) {
+        copy.body.clear();
+        copy.entries.clear();
+        copy.previous.clear();
     }
 }
 
@@ -117,6 +229,12 @@ void ResourceUpdater::StartRun() {
 }
 
 void ResourceUpdater::ResetTasks() {
+    // What the dropped run committed is recorded; what it did not stays held in the copies.
+    for (HeldCopy& copy : m_heldCopies) {
+        if (copy.unrecorded > 0) RecordHeldCopy(copy);
+    }
+    m_heldCopies.clear();
+    m_heldByTask.clear();
     m_cacheListings.clear();
     m_started = false;
     m_cursor = 0;
@@ -126,8 +244,8 @@ void ResourceUpdater::ResetTasks() {
 
 bool ResourceUpdater::AddTask(const UpdateTask& task) {
     if (m_tasks.size() >= MAX_TASKS) return false;
+    m_queuedPaths.emplace(task.StoredPath(), m_tasks.size());
     m_tasks.push_back(task);
-    m_queuedPaths.insert(task.StoredPath());
     return true;
 }
 
@@ -165,16 +283,18 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     // Written beside the stored path and renamed over it: a reader of the cache (or a crash)
     // sees the old file or the new one, never a part. A body that cannot be stored (a name too
     // long, a full disk, a directory in the way) is a failed task, fetched again by a later run.
-    if (!ReplaceFileContents(ClientPath(task.StoredPath()), body)) {
+    const int entryPhase = task.kind == TaskKind::FileVersionManifest ? PHASE_FILE_VERSION : PHASE_RES;
+    const bool committed = entries ? AcceptManifest(entryPhase, task.StoredPath(), body, *entries, false)
+                                   : ReplaceFileContents(ClientPath(task.StoredPath()), body);
+    if (!committed) {
         OnTaskFailed(index);
         return;
     }
     auto listing = m_cacheListings.find(platform::NativePath(ClientPath(task.CacheDirectory())));
     if (listing != m_cacheListings.end()) listing->second.insert(task.storedName);
 
-    if (entries) {
-        AddEntries(*entries, task.kind == TaskKind::FileVersionManifest ? PHASE_FILE_VERSION : PHASE_RES);
-    } else if (task.extension == "swf" || task.extension == "tlvc" || task.extension == "png") {
+    if (task.kind == TaskKind::File &&
+        (task.extension == "swf" || task.extension == "tlvc" || task.extension == "png")) {
         PruneOldVersions(task);
         ++m_doneCount;
     } else if (task.kind == TaskKind::Upgrade) {
@@ -185,6 +305,7 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     }
 
     m_tasks[index].state = TASK_DONE;
+    SettleHeldEntries(index, true);
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
 }
 
@@ -192,6 +313,7 @@ void ResourceUpdater::OnTaskFailed(std::size_t index) {
     if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
     UpdateTask& task = m_tasks[index];
     task.state = TASK_FAILED;
+    SettleHeldEntries(index, false);
     if (task.phase != PHASE_MANIFESTS) ++m_doneCount;
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
 }

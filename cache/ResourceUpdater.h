@@ -4,7 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "cache/Manifest.h"
@@ -88,10 +88,31 @@ public:
     bool Started() const { return m_started; }
 
 private:
+    // A manifest copy that gives some of its entries the version of the previous copy until their
+    // files are committed (see AcceptManifest).
+    struct HeldCopy {
+        std::string relative;                              // the copy, below the program directory
+        std::string body;                                  // as received: stored once none is held
+        std::vector<ManifestEntry> entries;                // as received
+        std::vector<std::optional<std::string>> previous;  // per entry, the version it is held at
+        std::size_t held { 0 };                            // entries held
+        std::size_t waiting { 0 };                         // held entries whose queued task has not been answered
+        std::size_t unrecorded { 0 };                      // released since the copy was last written
+        std::size_t batch { 1 };                           // releases that make the copy be written again
+    };
+
     // The entries of the manifest copy at `relative`; nothing when it is missing or refused.
     static std::optional<std::vector<ManifestEntry>> ReadManifest(const std::string& relative);
-    // Appends the tasks that the decision rule keeps from `entries`, as phase `entryPhase`.
-    void AddEntries(const std::vector<ManifestEntry>& entries, int entryPhase);
+    // Stores the manifest copy at `relative` (unless `stored`: `text` is already there) and appends
+    // the tasks the decision rule keeps from its `entries` as phase `entryPhase`. False, with
+    // nothing queued, when the copy cannot be stored.
+    bool AcceptManifest(int entryPhase, const std::string& relative, const std::string& text,
+                        const std::vector<ManifestEntry>& entries, bool stored);
+    // The text of a held copy: the received manifest once nothing is held any more.
+    static std::string HeldText(const HeldCopy& copy);
+    // Task `index` was answered: its held entries are released when it was committed.
+    void SettleHeldEntries(std::size_t index, bool committed);
+    void RecordHeldCopy(HeldCopy& copy);
 
     // The names in one cache directory, read once per run on its first pruning and kept in step
     // with what the run commits and deletes there, so pruning does not list a directory of
@@ -110,8 +131,11 @@ private:
     int m_doneCount { 0 };
     bool m_started { false };
 
-    // The stored paths of the tasks in the list, so that none is queued twice in a run.
-    std::unordered_set<std::string> m_queuedPaths;
+    // The stored paths of the tasks in the list, with their indexes: none is queued twice in a run.
+    std::unordered_map<std::string, std::size_t> m_queuedPaths;
+    std::vector<HeldCopy> m_heldCopies;
+    // Held entries (copy, entry) released when the task of that index commits.
+    std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> m_heldByTask;
 
     UpdateListener* m_listener { nullptr };
     std::map<std::string, std::set<std::string>> m_cacheListings;

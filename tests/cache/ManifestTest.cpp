@@ -73,6 +73,18 @@ TEST(Manifest, EntriesAreTheRootsChildrenWithTheirAttributes) {
     EXPECT_EQ(ParseManifest("<files/>")->size(), 0u);
 }
 
+TEST(Manifest, AFormattedManifestReadsBackAsItsEntries) {
+    const std::vector<ManifestEntry> entries {
+        { { { "name", "a.swf" }, { "md5", "" }, { "version", "1" } } },
+        { {} },
+        { { { "name", std::string("q\"'&<>\n\0\xEF\xBB\xBF\xE4\xB8\xAD", 14) }, { "version", "\xEF\xBF\xBF" } } },
+    };
+    auto read = ParseManifest(FormatManifest(entries));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ((*read)[i].attributes, entries[i].attributes) << i;
+}
+
 TEST(Manifest, TextThatIsNotAManifestGivesNothing) {
     struct Case {
         const char* what;

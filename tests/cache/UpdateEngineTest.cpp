@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/Config.h"
+#include "cache/Manifest.h"
 #include "cache/UpdateScheduler.h"
 #include "tests/cache/CacheFixture.h"
 
@@ -195,6 +196,62 @@ TEST_F(UpdateEngineTest, AManifestThatListsItselfOrRepeatsAnEntryQueuesEachFileO
     EXPECT_EQ(program.Read("update/config/simplified/7_Res.xml"), res);
     EXPECT_FALSE(fs::exists(program / "update/upgrade.ini"));
     EXPECT_EQ(phases.back(), PHASE_FINISHED);
+}
+
+// A file fetched again in place is held at its previous version in the manifest copy until it is
+// committed. The copy is written again as held files commit, each time while few are held and in
+// batches when many are; files stored under new names, the common case, never cause a rewrite.
+TEST_F(UpdateEngineTest, TheCopyIsWrittenAgainOnlyAsHeldFilesCommit) {
+    struct Case {
+        int held, tagged;
+        int writes;
+    } cases[] = { { 2, 300, 3 }, { 160, 40, 17 } };
+    const fs::path copy = program / "update/FileVersion.xml";
+    const fs::path link = program / "copy-as-last-seen";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.held) + " held");
+        fs::remove_all(program / "update");
+        std::vector<std::string> before, after;
+        for (int i = 0; i < c.held; ++i) {
+            const std::string name = "p" + std::to_string(i) + ".bin";
+            program.Write("update/" + name, "old");
+            before.push_back("name=\"" + name + "\" md5=\"\" version=\"1\"");
+            after.push_back("name=\"" + name + "\" md5=\"\" version=\"2\"");
+        }
+        for (int i = 0; i < c.tagged; ++i)
+            after.push_back("name=\"t" + std::to_string(i) + ".bin\" md5=\"m\" version=\"1\"");
+        program.Write("update/FileVersion.xml", test::Manifest(before));
+        const std::string fileVersion = test::Manifest(after);
+
+        ResourceUpdater engine;
+        sent.clear();
+        UpdateScheduler run(engine, [this](const std::string& url, unsigned index) { sent.push_back({ url, index }); });
+        run.SetSignedIn(true);
+        engine.StartRun();
+        run.Pump();
+        run.OnTransferResult(false, 0, fileVersion);
+        run.OnTransferResult(false, 1, test::Manifest({}));
+        auto stored = ParseManifest(program.Read("update/FileVersion.xml"));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(*(*stored)[0].Attribute("version"), "1");       // held
+        EXPECT_EQ(*(*stored)[c.held].Attribute("version"), "1");  // the first new name
+        EXPECT_EQ(*stored->back().Attribute("version"), "1");
+
+        int writes = 1;
+        fs::create_hard_link(copy, link);
+        for (std::size_t answered = 2; answered < sent.size(); ++answered) {
+            run.OnTransferResult(false, sent[answered].index, "new");
+            if (!fs::equivalent(copy, link)) {
+                ++writes;
+                fs::remove(link);
+                fs::create_hard_link(copy, link);
+            }
+        }
+        fs::remove(link);
+        EXPECT_EQ(sent.size(), static_cast<std::size_t>(2 + c.held + c.tagged));
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(program.Read("update/FileVersion.xml"), fileVersion);
+    }
 }
 
 TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
