@@ -13,6 +13,7 @@ std::optional<std::vector<ManifestEntry>> ParseManifest(std::string_view text) {
     if (!XmlWithinLimits(text, MANIFEST_LIMITS)) return std::nullopt;
     const std::string terminated(text);
     TiXmlDocument document;
+    document.SetTabSize(0);  // no line and column tracking: a sixth of the parse, and never read
     document.Parse(terminated.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) return std::nullopt;
     const TiXmlElement* root = document.RootElement();
@@ -20,8 +21,11 @@ std::optional<std::vector<ManifestEntry>> ParseManifest(std::string_view text) {
     std::vector<ManifestEntry> entries;
     for (const TiXmlElement* element = root->FirstChildElement(); element; element = element->NextSiblingElement()) {
         ManifestEntry& entry = entries.emplace_back();
-        for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-            entry.attributes.emplace_back(attribute->NameTStr(), attribute->ValueStr());
+        std::size_t count = 0;
+        for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) ++count;
+        entry.attributes.reserve(count);
+        for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+            entry.attributes.emplace_back(a->NameTStr(), a->ValueStr());
         }
     }
     return entries;
