@@ -116,7 +116,7 @@ bool ResourceUpdater::AcceptManifest(int entryPhase, const std::string& copy, co
 
         auto known = m_localVersions.find(*name);
         const bool changed = known != m_localVersions.end() && known->second != task.version;
-        const bool exists = PathExists(ClientPath(path));
+        const bool exists = StoredFileExists(task);
         if (!changed && exists) continue;
         if (task.extension.empty()) continue;
         if (exists) {
@@ -221,7 +221,7 @@ void ResourceUpdater::RecordHeldCopy(HeldCopy& copy) {
 
 void ResourceUpdater::StartRun() {
     if (m_started) return;
-    m_cacheListings.clear();
+    ListCache();
     LoadLocalVersions();
     for (UpdateTask& task : MakeManifestTasks()) AddTask(task);
     m_started = true;
@@ -316,6 +316,40 @@ void ResourceUpdater::OnTaskFailed(std::size_t index) {
     SettleHeldEntries(index, false);
     if (task.phase != PHASE_MANIFESTS) ++m_doneCount;
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
+}
+
+// One walk of the cache at the start of a run lists every directory for the decisions and the
+// pruning of the run, and removes the temporary files of commits that a kill cut off, which would
+// otherwise stay for ever. It reads names only (the kind of an entry comes with its listing), so a
+// cache of thousands of files costs one listing per directory, and it never follows a link.
+void ResourceUpdater::ListCache() {
+    m_cacheListings.clear();
+    std::error_code error;
+    const fs::path cache = platform::NativePath(ClientPath("update/"));
+    fs::recursive_directory_iterator it(cache, fs::directory_options::skip_permission_denied, error);
+    if (error) return;
+    m_cacheListings[cache.string()];
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        std::string name = path.filename().string();
+        std::error_code ignored;
+        if (IsStrayReplacementFile(name) && !it->is_symlink(ignored) && it->is_regular_file(ignored)) {
+            fs::remove(path, ignored);
+            continue;
+        }
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) m_cacheListings[path.string() + "/"];
+        m_cacheListings[path.parent_path().string() + "/"].insert(std::move(name));
+    }
+}
+
+bool ResourceUpdater::StoredFileExists(const UpdateTask& task) {
+    // The listings of the walk, kept in step with what the run commits and prunes, answer for the
+    // directories they hold; a name with a backslash in it means another directory on this host.
+    auto listing = m_cacheListings.find(platform::NativePath(ClientPath(task.CacheDirectory())));
+    if (listing == m_cacheListings.end() || task.storedName.find('\\') != std::string::npos) {
+        return PathExists(ClientPath(task.StoredPath()));
+    }
+    return listing->second.contains(task.storedName);
 }
 
 std::set<std::string>& ResourceUpdater::CacheListing(const std::string& directory) {

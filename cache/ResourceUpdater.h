@@ -114,9 +114,14 @@ private:
     void SettleHeldEntries(std::size_t index, bool committed);
     void RecordHeldCopy(HeldCopy& copy);
 
-    // The names in one cache directory, read once per run on its first pruning and kept in step
-    // with what the run commits and deletes there, so pruning does not list a directory of
-    // thousands of files again for every file committed into it.
+    void ListCache();
+    // Whether anything lies at the task's stored path, from the listings where they hold its
+    // directory. A listing is taken at the start of the run: a file that another program adds to or
+    // removes from the cache during a run is seen by the next one.
+    bool StoredFileExists(const UpdateTask& task);
+    // The names in one cache directory (host path with a trailing "/"), listed by the walk at the
+    // start of the run or else on first use, and kept in step with what the run commits and deletes
+    // there, so neither the decisions nor the pruning list a directory again or ask for each file.
     std::set<std::string>& CacheListing(const std::string& directory);
 
     // A task's position is its index and never changes during a run.

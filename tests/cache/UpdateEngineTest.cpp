@@ -8,6 +8,7 @@
 #include "base/Config.h"
 #include "cache/Manifest.h"
 #include "cache/UpdateScheduler.h"
+#include "platform/Process.h"
 #include "tests/cache/CacheFixture.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +82,33 @@ TEST_F(UpdateEngineTest, PendingTasksAreFoundByIndexFromTheCursor) {
     EXPECT_EQ(updater.Cursor(), 2u);
     EXPECT_EQ(updater.Task(0).state, TASK_TRANSFERRING);
     EXPECT_EQ(updater.Task(2).state, TASK_PENDING);
+}
+
+// A commit cut off by a kill leaves its temporary file beside the target; the next run removes
+// such files before it starts, and nothing else.
+TEST_F(UpdateEngineTest, ARunRemovesTheTemporaryFilesOfCommitsCutOff) {
+    const std::string mine = ".tlvtmp." + std::to_string(platform::CurrentProcessId()) + ".0";
+    struct Case {
+        std::string path;
+        bool removed;
+    } cases[] = {
+        { "update/a.swf.tlvtmp.99999.3", true },
+        { "update/deep/er/x.png.tlvtmp.1.0", true },
+        { "update/FileVersion.xml.tlvtmp.4242.17", true },
+        { "update/b.swf" + mine, false },  // this process's own write in progress
+        { "update/notes.tlvtmp.txt", false },
+        { "update/c.swf.tlvtmp.12.x", false },
+        { "update/.tlvtmp.1.2", false },
+        { "a.swf.tlvtmp.99999.3", false },  // outside the cache
+    };
+    for (const auto& c : cases) program.Write(c.path, "part");
+    fs::create_directories(program / "update/dir.tlvtmp.5.6");
+    fs::create_symlink(program / "a.swf.tlvtmp.99999.3", program / "update/link.tlvtmp.7.8");
+
+    updater.StartRun();
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(program / c.path), !c.removed) << c.path;
+    EXPECT_TRUE(fs::is_directory(program / "update/dir.tlvtmp.5.6"));
+    EXPECT_TRUE(fs::is_symlink(program / "update/link.tlvtmp.7.8"));
 }
 
 TEST_F(UpdateEngineTest, ElevenPendingTasksStartTenThenOnePerResult) {
