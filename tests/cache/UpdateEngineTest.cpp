@@ -282,6 +282,44 @@ TEST_F(UpdateEngineTest, TheCopyIsWrittenAgainOnlyAsHeldFilesCommit) {
     }
 }
 
+// Transfer ids carry a task index in 16 bits, so one run queues at most MAX_TASKS tasks. The
+// entries beyond are fetched by a later run: their files are missing, or, when fetched again in
+// place, the copy keeps their previous version.
+TEST_F(UpdateEngineTest, EntriesBeyondTheTaskCapAreFetchedByALaterRun) {
+    const std::size_t count = ResourceUpdater::MAX_TASKS + 3;  // five more than fit beside the manifests
+    std::string fileVersion = "<files>\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        fileVersion += "<f name=\"d/" + std::to_string(i) + ".bin\" md5=\"m\" version=\"1\"/>\n";
+    }
+    fileVersion += "<f name=\"late.swf\" md5=\"\" version=\"2\"/>\n</files>\n";
+    program.Write("update/FileVersion.xml", test::Manifest({ R"(name="late.swf" md5="" version="1")" }));
+    program.Write("update/late.swf", "version 1");
+
+    scheduler.SetSignedIn(true);
+    updater.StartRun();
+    scheduler.Pump();
+    scheduler.OnTransferResult(false, 0, fileVersion);
+    scheduler.OnTransferResult(false, 1, test::Manifest({}));
+    ASSERT_EQ(updater.TaskCount(), ResourceUpdater::MAX_TASKS);
+    EXPECT_EQ(updater.Tasks().back().StoredPath(), "update/d/m_" + std::to_string(count - 6) + ".bin");
+
+    // The queued files arrive (linked in place here, two names fewer than a file's link limit each).
+    const fs::path sources[] = { program.Write("one", "new"), program.Write("two", "new") };
+    for (std::size_t i = 2; i < updater.TaskCount(); ++i)
+        fs::create_hard_link(sources[i % 2], program / updater.Task(i).StoredPath());
+
+    ResourceUpdater later;
+    UpdateScheduler laterScheduler(later, [](const std::string&, unsigned) {});
+    later.StartRun();
+    laterScheduler.SetSignedIn(true);
+    laterScheduler.Pump();
+    laterScheduler.OnTransferResult(false, 0, fileVersion);
+    std::vector<std::string> queued;
+    for (std::size_t i = 2; i < later.TaskCount(); ++i) queued.push_back(later.Task(i).storedName);
+    EXPECT_EQ(queued, (std::vector<std::string> { "m_65534.bin", "m_65535.bin", "m_65536.bin", "m_65537.bin",
+                                                  "m_65538.bin", "late.swf" }));
+}
+
 TEST_F(UpdateEngineTest, FailuresCountAndAreNotRetried) {
     scheduler.SetSignedIn(true);
     updater.AddTask(FileTask("manifest.xml", PHASE_MANIFESTS, ""));
