@@ -240,6 +240,7 @@ void ResourceUpdater::ResetTasks() {
     m_cursor = 0;
     m_tasks.clear();
     m_queuedPaths.clear();
+    ++m_taskListId;
 }
 
 bool ResourceUpdater::AddTask(const UpdateTask& task) {

@@ -86,6 +86,9 @@ public:
     // Finished tasks that count toward progress.
     int DoneCount() const { return m_doneCount; }
     bool Started() const { return m_started; }
+    // Changes each time ResetTasks empties the list, so that a result for an index can be told to
+    // belong to the list it was started for.
+    unsigned TaskListId() const { return m_taskListId; }
 
 private:
     // A manifest copy that gives some of its entries the version of the previous copy until their
@@ -135,6 +138,7 @@ private:
     int m_fileVersionCount { 0 };
     int m_doneCount { 0 };
     bool m_started { false };
+    unsigned m_taskListId { 0 };
 
     // The stored paths of the tasks in the list, with their indexes: none is queued twice in a run.
     std::unordered_map<std::string, std::size_t> m_queuedPaths;

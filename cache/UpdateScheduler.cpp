@@ -30,12 +30,12 @@ std::unique_ptr<UpdateScheduler> UpdateScheduler::OverServerComm(ResourceUpdater
 }
 
 void UpdateScheduler::Pump() {
-    if (!m_signedIn || m_inFlight >= MAX_IN_FLIGHT) return;
+    if (!m_signedIn || InFlight() >= MAX_IN_FLIGHT) return;
     for (;;) {
         std::optional<std::size_t> index = m_updater.NextPendingTask(false);
         if (!index) {
             // A phase ends only when all of its transfers have been answered.
-            if (m_inFlight != 0) return;
+            if (InFlight() != 0) return;
             index = m_updater.NextPendingTask(true);
             if (!index) {
                 m_updater.EnterPhase(PHASE_FINISHED);
@@ -43,8 +43,10 @@ void UpdateScheduler::Pump() {
             }
             m_updater.EnterPhase(m_updater.Task(*index).phase);
         }
+        // Its index still names a transfer of an emptied list: the task starts once that is answered.
+        if (m_transfers.contains(static_cast<unsigned>(*index))) return;
         StartTransfer(*index);
-        if (m_inFlight >= MAX_IN_FLIGHT) return;
+        if (InFlight() >= MAX_IN_FLIGHT) return;
     }
 }
 
@@ -60,17 +62,20 @@ void UpdateScheduler::StartTransfer(std::size_t index) {
     if (!DirectoryExists(directory)) CreateDirectoryPath(directory);
 
     m_updater.MarkTransferring(index);
-    ++m_inFlight;
+    m_transfers[static_cast<unsigned>(index)] = m_updater.TaskListId();
     m_sender(url, static_cast<unsigned>(index));
 }
 
 void UpdateScheduler::OnTransferResult(bool failed, unsigned index, const std::string& body) {
     if (m_closing) return;
-    if (failed) {
+    auto transfer = m_transfers.find(index);
+    if (transfer == m_transfers.end()) return;
+    const bool current = transfer->second == m_updater.TaskListId();
+    m_transfers.erase(transfer);
+    if (current && failed) {
         m_updater.OnTaskFailed(index);
-    } else {
+    } else if (current) {
         m_updater.OnTaskDownloaded(index, body);
     }
-    if (m_inFlight > 0) --m_inFlight;
     Pump();
 }

@@ -469,6 +469,33 @@ TEST_F(UpdateEngineTest, AResetRunDoesNotApplyOldResultsToNewTasks) {
     EXPECT_EQ(updater.Task(0).state, TASK_TRANSFERRING);
 }
 
+// When a newer client is found during a run, the task list is emptied and the upgrade task takes
+// index 0 while the manifests are still out. A transfer id carries only the index, so the
+// upgrade waits for the index to be answered, and that answer is dropped.
+TEST_F(UpdateEngineTest, ResultsForAnEmptiedTaskListNeverReachItsSuccessors) {
+    scheduler.SetSignedIn(true);
+    updater.StartRun();
+    scheduler.Pump();
+    ASSERT_EQ(sent.size(), 2u);
+    updater.ResetTasks();
+    updater.AddTask(*MakeUpgradeTask("2", "http://h/setup.exe", "1"));
+    scheduler.Pump();
+    EXPECT_EQ(sent.size(), 2u);
+
+    scheduler.OnTransferResult(false, 0, test::Manifest({ R"(name="a.swf" md5="m" version="1")" }));
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].url, "http://h/setup.exe?v=1");
+    EXPECT_EQ(updater.Task(0).state, TASK_TRANSFERRING);
+    scheduler.OnTransferResult(false, 1, test::Manifest({}));
+    EXPECT_EQ(scheduler.InFlight(), 1);
+    scheduler.OnTransferResult(false, 0, "MZ upgrade");
+    EXPECT_EQ(program.Read("update/upgrade_2.exe"), "MZ upgrade");
+    EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "upgrade_2.exe");
+    EXPECT_FALSE(fs::exists(program / "update/FileVersion.xml"));
+    EXPECT_EQ(updater.TaskCount(), 1u);
+    EXPECT_EQ(scheduler.InFlight(), 0);
+}
+
 TEST_F(UpdateEngineTest, AFinishedRunWithNoTasksReportsPhaseThreeAtOnce) {
     scheduler.SetSignedIn(true);
     updater.StartRun();
