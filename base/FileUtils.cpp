@@ -16,6 +16,20 @@ bool PathExists(const std::string& path) {
     return fs::exists(fs::symlink_status(platform::NativePath(path), error));
 }
 
+bool IsStrayReplacementFile(std::string_view name) {
+    static constexpr std::string_view marker = ".tlvtmp.";
+    const std::size_t at = name.rfind(marker);
+    if (at == std::string_view::npos || at == 0) return false;
+    // After the marker: the writer's process id, ".", the counter.
+    const std::string_view rest = name.substr(at + marker.size());
+    const std::size_t dot = rest.find('.');
+    const auto number = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dot == std::string_view::npos || !number(rest.substr(0, dot)) || !number(rest.substr(dot + 1))) return false;
+    return rest.substr(0, dot) != std::to_string(platform::CurrentProcessId());
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::string native = platform::NativePath(path);
     std::error_code error;

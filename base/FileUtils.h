@@ -9,6 +9,11 @@
 // True when any entry (file, directory, link) exists at `path`.
 bool PathExists(const std::string& path);
 
+// ReplaceFileContents (below) names its temporary file after the target: target + ".tlvtmp." +
+// process id + "." + a counter. True when `name` (a file name without its directory) is such a
+// file written by another process than this one: what a write cut off by a kill leaves behind.
+bool IsStrayReplacementFile(std::string_view name);
+
 // The file's bytes, or nothing when it cannot be read (missing, a directory, no permission).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -1,7 +1,6 @@
 #include "cache/ResourceUpdater.h"
 
-#include <tinyxml.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -22,142 +21,336 @@ bool IsLoaderMovie(const std::string& name) {
 
 std::string ClientPath(const std::string& relative) { return ToBackslashes(AppPath(relative)); }
 
+// The cache files that belong to the engine and the client rather than to the game: the copies of
+// the two manifests and the upgrade hand-off record. A stored path equal to one of them, or below
+// one (which would make a directory of it), is never taken from a manifest.
+bool IsEngineFile(const std::string& stored) {
+    static const std::string files[] = {
+        std::string("update/") + ResourceUpdater::FILE_VERSION_NAME,
+        std::string("update/") + ResourceUpdater::RES_PATH,
+        ToForwardSlashes(config::UPGRADE_INI),
+    };
+    for (const std::string& file : files) {
+        if (stored == file || (stored.starts_with(file) && stored[file.size()] == '/')) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-template <typename Visit>
-void ResourceUpdater::ReadManifest(const std::string& relative, Visit visit) const {
+std::optional<std::vector<ManifestEntry>> ResourceUpdater::ReadManifest(const std::string& relative) {
     auto text = ReadWholeFile(ClientPath(relative));
-    if (!text) return;
-    TiXmlDocument document;
-    document.Parse(text->c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) return;
-    const TiXmlElement* root = document.RootElement();
-    if (!root) return;
-    for (const TiXmlElement* entry = root->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
-        visit(*entry);
-    }
+    if (!text) return std::nullopt;
+    return ParseManifest(*text);
 }
 
 void ResourceUpdater::LoadLocalVersions() {
-    auto remember = [this](const TiXmlElement& entry) {
-        const char* name = entry.Attribute("name");
-        const char* version = entry.Attribute("version");
-        if (name && version) LocalVersions[name] = version;
-    };
-    ReadManifest(std::string("update/") + FILE_VERSION_NAME, remember);
-    ReadManifest(std::string("update/") + RES_PATH, remember);
+    for (const std::string& copy : { std::string("update/") + FILE_VERSION_NAME, std::string("update/") + RES_PATH }) {
+        // A copy that cannot be read, parsed or trusted is as good as none.
+        auto entries = ReadManifest(copy);
+        if (!entries) continue;
+        for (const ManifestEntry& entry : *entries) {
+            const std::string* name = entry.Attribute("name");
+            const std::string* version = entry.Attribute("version");
+            if (name && version) m_localVersions[*name] = *version;
+        }
+    }
 }
 
 std::vector<UpdateTask> ResourceUpdater::MakeManifestTasks() const {
     const std::string root = ReadConfigString(config::RESOURCE_URL_UPDATE);
     UpdateTask fileVersion = MakeUpdateTask(FILE_VERSION_NAME, "", "");
     fileVersion.url = root + FILE_VERSION_REMOTE_DIR + FILE_VERSION_NAME;
+    fileVersion.kind = TaskKind::FileVersionManifest;
     UpdateTask res = MakeUpdateTask(RES_PATH, "", "");
     res.url = root + res.dir + res.fileName;
+    res.kind = TaskKind::ResManifest;
     return { fileVersion, res };
 }
 
 void ResourceUpdater::AddFileVersionEntries(const std::string& storedName) {
-    AddEntries("update/" + storedName, PHASE_FILE_VERSION);
+    const std::string copy = "update/" + storedName;
+    auto text = ReadWholeFile(ClientPath(copy));
+    if (!text) return;
+    if (auto entries = ParseManifest(*text)) AcceptManifest(PHASE_FILE_VERSION, copy, *text, *entries, true);
 }
 
 void ResourceUpdater::AddResEntries(const std::string& relativePath) {
-    AddEntries("update/" + relativePath, PHASE_RES);
+    const std::string copy = "update/" + relativePath;
+    auto text = ReadWholeFile(ClientPath(copy));
+    if (!text) return;
+    if (auto entries = ParseManifest(*text)) AcceptManifest(PHASE_RES, copy, *text, *entries, true);
 }
 
-void ResourceUpdater::AddEntries(const std::string& relative, int entryPhase) {
+// An entry whose stored file is fetched again in place (its stored name does not change with its
+// version: a loader movie, an entry without a content tag, a version that changed while the tag
+// did not) must not be recorded in the copy with its new version before the file is committed:
+// the next run would find the old file under the current version and keep it. Such an entry is
+// held: the copy gives it the version of the previous copy until its task commits. Entries whose
+// stored file is missing need nothing of the kind; a later run fetches them because it is missing.
+bool ResourceUpdater::AcceptManifest(int entryPhase, const std::string& copy, const std::string& text,
+                                     const std::vector<ManifestEntry>& entries, bool stored) {
     const std::string root = ReadConfigString(config::RESOURCE_URL_UPDATE);
     const bool fileVersion = entryPhase == PHASE_FILE_VERSION;
-    ReadManifest(relative, [&](const TiXmlElement& entry) {
-        const char* name = entry.Attribute("name");
-        const char* version = entry.Attribute("version");
-        const char* md5 = fileVersion ? entry.Attribute("md5") : "";
-        if (!name || !version || !md5) return;
+    static const std::string noMd5;
 
-        std::string prefix = fileVersion ? (IsLoaderMovie(name) ? "" : md5) : version;
-        UpdateTask task = MakeUpdateTask(name, prefix, version);
-        if (!StaysInsideCache(name) || !StaysInsideCache(task.dir + task.storedName)) return;
+    HeldCopy held;
+    held.relative = copy;
+    held.previous.resize(entries.size());
+    std::vector<UpdateTask> planned;
+    std::unordered_map<std::string, std::size_t> plannedPaths;  // stored path to its future index
+    std::vector<std::pair<std::size_t, std::size_t>> links;     // held entry's task index, entry
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ManifestEntry& entry = entries[i];
+        const std::string* name = entry.Attribute("name");
+        const std::string* version = entry.Attribute("version");
+        const std::string* md5 = fileVersion ? entry.Attribute("md5") : &noMd5;
+        if (!name || !version || !md5) continue;
 
-        auto known = LocalVersions.find(name);
-        bool changed = known != LocalVersions.end() && known->second != task.version;
-        if (!changed && PathExists(ClientPath(task.StoredPath()))) return;
-        if (task.extension.empty()) return;
-        if (tasks.size() >= MAX_TASKS) return;  // fetched by a later run: its file is still missing
+        std::string prefix = fileVersion ? (IsLoaderMovie(*name) ? "" : *md5) : *version;
+        UpdateTask task = MakeUpdateTask(*name, prefix, *version);
+        if (!StaysInsideCache(*name) || !StaysInsideCache(task.dir + task.storedName)) continue;
+        // The engine's own files are not the manifests' to replace.
+        const std::string path = task.StoredPath();
+        if (IsEngineFile(path)) continue;
 
-        ++totalCount;
-        if (fileVersion) ++fileVersionCount;
-        task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
-        task.phase = entryPhase;
-        tasks.push_back(std::move(task));
-    });
+        auto known = m_localVersions.find(*name);
+        const bool changed = known != m_localVersions.end() && known->second != task.version;
+        const bool exists = StoredFileExists(task);
+        if (!changed && exists) continue;
+        if (task.extension.empty()) continue;
+        if (exists) {
+            held.previous[i] = known->second;
+            ++held.held;
+        }
+
+        // One stored file is fetched once per run: a manifest that names itself or repeats an
+        // entry queues it no more. A held repeat is released with the task already queued.
+        std::optional<std::size_t> queued;
+        if (auto found = m_queuedPaths.find(path); found != m_queuedPaths.end()) {
+            queued = found->second;
+        } else if (auto mine = plannedPaths.find(path); mine != plannedPaths.end()) {
+            queued = mine->second;
+        } else if (m_tasks.size() + planned.size() < MAX_TASKS) {
+            // Beyond the cap an entry waits for a later run: its file is still missing, or it is
+            // held with its previous version.
+            task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
+            task.phase = entryPhase;
+            plannedPaths.emplace(path, m_tasks.size() + planned.size());
+            planned.push_back(std::move(task));
+            if (exists) links.emplace_back(m_tasks.size() + planned.size() - 1, i);
+            continue;
+        }
+        if (!exists || !queued) continue;
+        const int state = *queued < m_tasks.size() ? m_tasks[*queued].state : TASK_PENDING;
+        if (state == TASK_DONE) {
+            held.previous[i].reset();  // committed in this run already
+            --held.held;
+        } else if (state != TASK_FAILED) {
+            links.emplace_back(*queued, i);
+        }
+    }
+
+    // The copy is stored before its tasks are queued; a copy that cannot be stored queues nothing.
+    if (held.held > 0) {
+        held.body = text;
+        held.entries = entries;
+        held.batch = std::max<std::size_t>(1, held.held / 16);
+        if (!ReplaceFileContents(ClientPath(copy), HeldText(held))) return false;
+    } else if (!stored && !ReplaceFileContents(ClientPath(copy), text)) {
+        return false;
+    }
+    for (UpdateTask& task : planned) {
+        ++m_totalCount;
+        if (fileVersion) ++m_fileVersionCount;
+        AddTask(task);
+    }
+    if (held.held > 0) {
+        const std::size_t copyIndex = m_heldCopies.size();
+        held.waiting = links.size();
+        m_heldCopies.push_back(std::move(held));
+        for (auto [task, entry] : links) m_heldByTask[task].emplace_back(copyIndex, entry);
+    }
+    return true;
+}
+
+std::string ResourceUpdater::HeldText(const HeldCopy& copy) {
+    if (copy.held == 0) return copy.body;
+    std::vector<ManifestEntry> entries = copy.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!copy.previous[i]) continue;
+        for (auto& [key, value] : entries[i].attributes) {
+            if (key == "version") value = *copy.previous[i];
+        }
+    }
+    return FormatManifest(entries);
+}
+
+void ResourceUpdater::SettleHeldEntries(std::size_t index, bool committed) {
+    auto found = m_heldByTask.find(index);
+    if (found == m_heldByTask.end()) return;
+    const std::vector<std::pair<std::size_t, std::size_t>> entries = std::move(found->second);
+    m_heldByTask.erase(found);
+    for (auto [copyIndex, entry] : entries) {
+        HeldCopy& copy = m_heldCopies[copyIndex];
+        --copy.waiting;
+        if (committed && copy.previous[entry]) {
+            copy.previous[entry].reset();
+            --copy.held;
+            ++copy.unrecorded;
+        }
+    }
+    // Few held entries (the loader movies) are recorded as each commits; many are recorded in
+    // batches, so that a run does not rewrite a large copy once per file.
+    for (auto [copyIndex, entry] : entries) {
+        HeldCopy& copy = m_heldCopies[copyIndex];
+        if (copy.unrecorded > 0 && (copy.unrecorded >= copy.batch || copy.waiting == 0)) RecordHeldCopy(copy);
+    }
+}
+
+void ResourceUpdater::RecordHeldCopy(HeldCopy& copy) {
+    copy.unrecorded = 0;
+    // A copy that cannot be rewritten keeps the previous versions: the files are fetched again.
+    ReplaceFileContents(ClientPath(copy.relative), HeldText(copy));
+    if (copy.held == 0) {
+        copy.body.clear();
+        copy.entries.clear();
+        copy.previous.clear();
+    }
 }
 
 void ResourceUpdater::StartRun() {
-    if (started) return;
-    m_cacheListings.clear();
+    if (m_started) return;
+    ListCache();
     LoadLocalVersions();
     for (UpdateTask& task : MakeManifestTasks()) AddTask(task);
-    started = true;
+    m_started = true;
     EnterPhase(PHASE_MANIFESTS);
 }
 
 void ResourceUpdater::ResetTasks() {
+    // What the dropped run committed is recorded; what it did not stays held in the copies.
+    for (HeldCopy& copy : m_heldCopies) {
+        if (copy.unrecorded > 0) RecordHeldCopy(copy);
+    }
+    m_heldCopies.clear();
+    m_heldByTask.clear();
     m_cacheListings.clear();
-    started = false;
-    cursor = 0;
-    tasks.clear();
+    m_started = false;
+    m_cursor = 0;
+    m_tasks.clear();
+    m_queuedPaths.clear();
+    ++m_taskListId;
 }
 
 bool ResourceUpdater::AddTask(const UpdateTask& task) {
-    if (tasks.size() >= MAX_TASKS) return false;
-    tasks.push_back(task);
+    if (m_tasks.size() >= MAX_TASKS) return false;
+    m_queuedPaths.emplace(task.StoredPath(), m_tasks.size());
+    m_tasks.push_back(task);
     return true;
 }
 
-UpdateTask* ResourceUpdater::NextPendingTask(bool otherPhase) {
-    for (std::size_t i = cursor; i < tasks.size(); ++i) {
-        if (tasks[i].state != TASK_PENDING) continue;
-        if ((tasks[i].phase == phase) == otherPhase) return nullptr;
-        cursor = i;
-        return &tasks[i];
+std::optional<std::size_t> ResourceUpdater::NextPendingTask(bool otherPhase) {
+    for (std::size_t i = m_cursor; i < m_tasks.size(); ++i) {
+        if (m_tasks[i].state != TASK_PENDING) continue;
+        if ((m_tasks[i].phase == m_phase) == otherPhase) return std::nullopt;
+        m_cursor = i;
+        return i;
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+void ResourceUpdater::MarkTransferring(std::size_t index) {
+    if (index < m_tasks.size() && m_tasks[index].state == TASK_PENDING) m_tasks[index].state = TASK_TRANSFERRING;
 }
 
 void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& body) {
-    if (index >= tasks.size() || tasks[index].state != TASK_TRANSFERRING) return;
-    const UpdateTask task = tasks[index];
+    if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
+    const UpdateTask task = m_tasks[index];
+
+    // A manifest is read before it is stored: a copy that does not parse is never kept, so no
+    // later run starts from one. Such a body is a failed transfer. Only the run's own manifest
+    // tasks are read as manifests; a file of the same name listed in one is just a file.
+    const bool manifest = task.kind == TaskKind::FileVersionManifest || task.kind == TaskKind::ResManifest;
+    std::optional<std::vector<ManifestEntry>> entries;
+    if (manifest) {
+        entries = ParseManifest(body);
+        if (!entries) {
+            OnTaskFailed(index);
+            return;
+        }
+    }
 
     // Written beside the stored path and renamed over it: a reader of the cache (or a crash)
-    // sees the old file or the new one, never a part.
-    ReplaceFileContents(ClientPath(task.StoredPath()), body);
+    // sees the old file or the new one, never a part. A body that cannot be stored (a name too
+    // long, a full disk, a directory in the way) is a failed task, fetched again by a later run.
+    const int entryPhase = task.kind == TaskKind::FileVersionManifest ? PHASE_FILE_VERSION : PHASE_RES;
+    const bool committed = entries ? AcceptManifest(entryPhase, task.StoredPath(), body, *entries, false)
+                                   : ReplaceFileContents(ClientPath(task.StoredPath()), body);
+    if (!committed) {
+        OnTaskFailed(index);
+        return;
+    }
     auto listing = m_cacheListings.find(platform::NativePath(ClientPath(task.CacheDirectory())));
     if (listing != m_cacheListings.end()) listing->second.insert(task.storedName);
 
-    if (task.extension == "xml") {
-        if (task.fileName == FILE_VERSION_NAME) {
-            AddFileVersionEntries(task.storedName);
-        } else if (task.fileName == RES_NAME) {
-            AddResEntries(task.dir + task.storedName);
-        }
-    } else if (task.extension == "swf" || task.extension == "tlvc" || task.extension == "png") {
+    if (task.kind == TaskKind::File &&
+        (task.extension == "swf" || task.extension == "tlvc" || task.extension == "png")) {
         PruneOldVersions(task);
-        ++doneCount;
-    } else if (task.extension == "exe") {
+        ++m_doneCount;
+    } else if (task.kind == TaskKind::Upgrade) {
+        // The next start runs what is recorded here, so only the task the version check queued
+        // may record itself; whoever can change a manifest must not choose a program to run.
         WriteConfigInt(config::UPGRADE_NEED, 1);
         WriteConfigString(config::UPGRADE_EXE, task.storedName);
     }
 
-    tasks[index].state = TASK_DONE;
+    m_tasks[index].state = TASK_DONE;
+    SettleHeldEntries(index, true);
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
 }
 
 void ResourceUpdater::OnTaskFailed(std::size_t index) {
-    if (index >= tasks.size() || tasks[index].state != TASK_TRANSFERRING) return;
-    UpdateTask& task = tasks[index];
+    if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
+    UpdateTask& task = m_tasks[index];
     task.state = TASK_FAILED;
-    if (task.phase != PHASE_MANIFESTS) ++doneCount;
+    SettleHeldEntries(index, false);
+    if (task.phase != PHASE_MANIFESTS) ++m_doneCount;
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
+}
+
+// One walk of the cache at the start of a run lists every directory for the decisions and the
+// pruning of the run, and removes the temporary files of commits that a kill cut off, which would
+// otherwise stay for ever. It reads names only (the kind of an entry comes with its listing), so a
+// cache of thousands of files costs one listing per directory, and it never follows a link.
+void ResourceUpdater::ListCache() {
+    m_cacheListings.clear();
+    std::error_code error;
+    const fs::path cache = platform::NativePath(ClientPath("update/"));
+    fs::recursive_directory_iterator it(cache, fs::directory_options::skip_permission_denied, error);
+    if (error) return;
+    m_cacheListings[cache.string()];
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        std::string name = path.filename().string();
+        std::error_code ignored;
+        if (IsStrayReplacementFile(name) && !it->is_symlink(ignored) && it->is_regular_file(ignored)) {
+            fs::remove(path, ignored);
+            continue;
+        }
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) m_cacheListings[path.string() + "/"];
+        m_cacheListings[path.parent_path().string() + "/"].insert(std::move(name));
+    }
+}
+
+bool ResourceUpdater::StoredFileExists(const UpdateTask& task) {
+    // The listings of the walk, kept in step with what the run commits and prunes, answer for the
+    // directories they hold; a name with a backslash in it means another directory on this host.
+    auto listing = m_cacheListings.find(platform::NativePath(ClientPath(task.CacheDirectory())));
+    if (listing == m_cacheListings.end() || task.storedName.find('\\') != std::string::npos) {
+        return PathExists(ClientPath(task.StoredPath()));
+    }
+    return listing->second.contains(task.storedName);
 }
 
 std::set<std::string>& ResourceUpdater::CacheListing(const std::string& directory) {
@@ -198,6 +391,6 @@ void ResourceUpdater::PruneOldVersions(const UpdateTask& task) {
 }
 
 void ResourceUpdater::EnterPhase(int newPhase) {
-    phase = newPhase;
-    if (m_listener) m_listener->OnUpdateProgress(phase, doneCount);
+    m_phase = newPhase;
+    if (m_listener) m_listener->OnUpdateProgress(m_phase, m_doneCount);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "cache/Manifest.h"
 #include "cache/UpdateTask.h"
 
 // Told of every phase change of an update run.
@@ -49,11 +52,15 @@ public:
     void StartRun();
     // Empties the task list for a new run; the versions, counters and phase stay.
     void ResetTasks();
-    // Appends a task; false when the list is full.
+    // Appends a task; false when the list is full. The client upgrade adds its task
+    // (MakeUpgradeTask) here.
     bool AddTask(const UpdateTask& task);
-    // The first pending task from the cursor on, if its phase is the current one (`otherPhase`
-    // false) or another one (true); moves the cursor to it. Nothing otherwise.
-    UpdateTask* NextPendingTask(bool otherPhase);
+    // The index of the first pending task from the cursor on, if its phase is the current one
+    // (`otherPhase` false) or another one (true); moves the cursor to it. Nothing otherwise.
+    std::optional<std::size_t> NextPendingTask(bool otherPhase);
+    // Task `index` is being fetched from now on; its result comes back through OnTaskDownloaded or
+    // OnTaskFailed.
+    void MarkTransferring(std::size_t index);
     // Commits a received file; a result for a task that is not transferring is ignored.
     void OnTaskDownloaded(std::size_t index, const std::string& body);
     void OnTaskFailed(std::size_t index);
@@ -64,25 +71,80 @@ public:
     // Sets the phase and tells the listener.
     void EnterPhase(int phase);
 
-    // Fields, named as the rest of the client refers to them.
-    std::vector<UpdateTask> tasks;
-    std::map<std::string, std::string> LocalVersions;
-    std::size_t cursor { 0 };
-    int phase { PHASE_MANIFESTS };
-    int totalCount { 0 };
-    int fileVersionCount { 0 };
-    int doneCount { 0 };
-    bool started { false };
+    // The run's state, read-only outside: only the operations above change it.
+    std::size_t TaskCount() const { return m_tasks.size(); }
+    // Task `index`; the index must be below TaskCount().
+    const UpdateTask& Task(std::size_t index) const { return m_tasks[index]; }
+    const std::vector<UpdateTask>& Tasks() const { return m_tasks; }
+    // Name to version, from the copies of the manifests stored by earlier runs.
+    const std::map<std::string, std::string>& LocalVersions() const { return m_localVersions; }
+    std::size_t Cursor() const { return m_cursor; }
+    int Phase() const { return m_phase; }
+    // Tasks appended from both manifests, and from FileVersion alone.
+    int TotalCount() const { return m_totalCount; }
+    int FileVersionCount() const { return m_fileVersionCount; }
+    // Finished tasks that count toward progress.
+    int DoneCount() const { return m_doneCount; }
+    bool Started() const { return m_started; }
+    // Changes each time ResetTasks empties the list, so that a result for an index can be told to
+    // belong to the list it was started for.
+    unsigned TaskListId() const { return m_taskListId; }
 
 private:
-    template <typename Visit>
-    void ReadManifest(const std::string& relative, Visit visit) const;
-    void AddEntries(const std::string& relative, int entryPhase);
+    // A manifest copy that gives some of its entries the version of the previous copy until their
+    // files are committed (see AcceptManifest).
+    struct HeldCopy {
+        std::string relative;                              // the copy, below the program directory
+        std::string body;                                  // as received: stored once none is held
+        std::vector<ManifestEntry> entries;                // as received
+        std::vector<std::optional<std::string>> previous;  // per entry, the version it is held at
+        std::size_t held { 0 };                            // entries held
+        std::size_t waiting { 0 };                         // held entries whose queued task has not been answered
+        std::size_t unrecorded { 0 };                      // released since the copy was last written
+        std::size_t batch { 1 };                           // releases that make the copy be written again
+    };
 
-    // The names in one cache directory, read once per run on its first pruning and kept in step
-    // with what the run commits and deletes there, so pruning does not list a directory of
-    // thousands of files again for every file committed into it.
+    // The entries of the manifest copy at `relative`; nothing when it is missing or refused.
+    static std::optional<std::vector<ManifestEntry>> ReadManifest(const std::string& relative);
+    // Stores the manifest copy at `relative` (unless `stored`: `text` is already there) and appends
+    // the tasks the decision rule keeps from its `entries` as phase `entryPhase`. False, with
+    // nothing queued, when the copy cannot be stored.
+    bool AcceptManifest(int entryPhase, const std::string& relative, const std::string& text,
+                        const std::vector<ManifestEntry>& entries, bool stored);
+    // The text of a held copy: the received manifest once nothing is held any more.
+    static std::string HeldText(const HeldCopy& copy);
+    // Task `index` was answered: its held entries are released when it was committed.
+    void SettleHeldEntries(std::size_t index, bool committed);
+    void RecordHeldCopy(HeldCopy& copy);
+
+    void ListCache();
+    // Whether anything lies at the task's stored path, from the listings where they hold its
+    // directory. A listing is taken at the start of the run: a file that another program adds to or
+    // removes from the cache during a run is seen by the next one.
+    bool StoredFileExists(const UpdateTask& task);
+    // The names in one cache directory (host path with a trailing "/"), listed by the walk at the
+    // start of the run or else on first use, and kept in step with what the run commits and deletes
+    // there, so neither the decisions nor the pruning list a directory again or ask for each file.
     std::set<std::string>& CacheListing(const std::string& directory);
+
+    // A task's position is its index and never changes during a run.
+    std::vector<UpdateTask> m_tasks;
+    std::map<std::string, std::string> m_localVersions;
+    // Where the search for the next pending task starts; only moves forward until ResetTasks.
+    std::size_t m_cursor { 0 };
+    int m_phase { PHASE_MANIFESTS };
+    // The counters and the phase live as long as the engine: ResetTasks leaves them.
+    int m_totalCount { 0 };
+    int m_fileVersionCount { 0 };
+    int m_doneCount { 0 };
+    bool m_started { false };
+    unsigned m_taskListId { 0 };
+
+    // The stored paths of the tasks in the list, with their indexes: none is queued twice in a run.
+    std::unordered_map<std::string, std::size_t> m_queuedPaths;
+    std::vector<HeldCopy> m_heldCopies;
+    // Held entries (copy, entry) released when the task of that index commits.
+    std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> m_heldByTask;
 
     UpdateListener* m_listener { nullptr };
     std::map<std::string, std::set<std::string>> m_cacheListings;

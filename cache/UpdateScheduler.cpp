@@ -30,26 +30,28 @@ std::unique_ptr<UpdateScheduler> UpdateScheduler::OverServerComm(ResourceUpdater
 }
 
 void UpdateScheduler::Pump() {
-    if (!signedIn || inFlight >= MAX_IN_FLIGHT) return;
+    if (!m_signedIn || InFlight() >= MAX_IN_FLIGHT) return;
     for (;;) {
-        UpdateTask* task = m_updater.NextPendingTask(false);
-        if (!task) {
+        std::optional<std::size_t> index = m_updater.NextPendingTask(false);
+        if (!index) {
             // A phase ends only when all of its transfers have been answered.
-            if (inFlight != 0) return;
-            task = m_updater.NextPendingTask(true);
-            if (!task) {
+            if (InFlight() != 0) return;
+            index = m_updater.NextPendingTask(true);
+            if (!index) {
                 m_updater.EnterPhase(PHASE_FINISHED);
                 return;
             }
-            m_updater.EnterPhase(task->phase);
+            m_updater.EnterPhase(m_updater.Task(*index).phase);
         }
-        StartTransfer(static_cast<std::size_t>(task - m_updater.tasks.data()));
-        if (inFlight >= MAX_IN_FLIGHT) return;
+        // Its index still names a transfer of an emptied list: the task starts once that is answered.
+        if (m_transfers.contains(static_cast<unsigned>(*index))) return;
+        StartTransfer(*index);
+        if (InFlight() >= MAX_IN_FLIGHT) return;
     }
 }
 
 void UpdateScheduler::StartTransfer(std::size_t index) {
-    UpdateTask& task = m_updater.tasks[index];
+    const UpdateTask& task = m_updater.Task(index);
     std::string url = task.url + "?v=";
     // Tasks without a version (the manifests) get the tick count, so every run fetches a fresh
     // copy past any HTTP cache.
@@ -59,18 +61,21 @@ void UpdateScheduler::StartTransfer(std::size_t index) {
     const std::string directory = ToBackslashes(AppPath(task.CacheDirectory()));
     if (!DirectoryExists(directory)) CreateDirectoryPath(directory);
 
-    task.state = TASK_TRANSFERRING;
-    ++inFlight;
+    m_updater.MarkTransferring(index);
+    m_transfers[static_cast<unsigned>(index)] = m_updater.TaskListId();
     m_sender(url, static_cast<unsigned>(index));
 }
 
 void UpdateScheduler::OnTransferResult(bool failed, unsigned index, const std::string& body) {
-    if (closing) return;
-    if (failed) {
+    if (m_closing) return;
+    auto transfer = m_transfers.find(index);
+    if (transfer == m_transfers.end()) return;
+    const bool current = transfer->second == m_updater.TaskListId();
+    m_transfers.erase(transfer);
+    if (current && failed) {
         m_updater.OnTaskFailed(index);
-    } else {
+    } else if (current) {
         m_updater.OnTaskDownloaded(index, body);
     }
-    if (inFlight > 0) --inFlight;
     Pump();
 }

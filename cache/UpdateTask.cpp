@@ -17,7 +17,20 @@ UpdateTask MakeUpdateTask(const std::string& path, const std::string& prefix, co
     return task;
 }
 
+std::optional<UpdateTask> MakeUpgradeTask(const std::string& newVersion, const std::string& url,
+                                          const std::string& clientVersion) {
+    const std::string path = "upgrade_" + newVersion + ".exe";
+    if (newVersion.empty() || path.find_first_of("/\\") != std::string::npos || !StaysInsideCache(path)) {
+        return std::nullopt;
+    }
+    UpdateTask task = MakeUpdateTask(path, "", clientVersion);
+    task.url = url;
+    task.kind = TaskKind::Upgrade;
+    return task;
+}
+
 bool StaysInsideCache(const std::string& relative) {
+    if (relative.find('\0') != std::string::npos) return false;
     if (relative.empty()) return true;
     if (relative.front() == '/' || relative.front() == '\\') return false;
     if (relative.size() >= 2 && relative[1] == ':') return false;

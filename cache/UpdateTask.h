@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Task states.
@@ -14,6 +15,14 @@ inline constexpr int PHASE_FILE_VERSION = 1;
 inline constexpr int PHASE_RES = 2;
 inline constexpr int PHASE_FINISHED = 3;
 
+// What committing a task does besides storing its file.
+enum class TaskKind {
+    File,                 // a resource named by a manifest, or any other single file
+    FileVersionManifest,  // the run's FileVersion manifest: its entries are queued as phase 1
+    ResManifest,          // the run's Res manifest: its entries are queued as phase 2
+    Upgrade,              // the client upgrade program: recorded for the next start to run
+};
+
 // One file to fetch into the cache. Paths use "/" until a file is touched.
 struct UpdateTask {
     std::string dir;         // path up to and including its last "/"
@@ -25,6 +34,7 @@ struct UpdateTask {
     int state { TASK_PENDING };
     std::string url;  // without the "?v=" suffix added when the transfer starts
     int phase { PHASE_MANIFESTS };
+    TaskKind kind { TaskKind::File };
 
     // Below the program directory: "update/" + dir, and "update/" + dir + storedName.
     std::string CacheDirectory() const { return "update/" + dir; }
@@ -34,7 +44,15 @@ struct UpdateTask {
 // Builds a pending task of phase 0 with an empty URL; the caller sets both.
 UpdateTask MakeUpdateTask(const std::string& path, const std::string& prefix, const std::string& version);
 
+// The task that downloads client version `newVersion` from `url`: "upgrade_" + newVersion + ".exe"
+// at the top of the cache, fetched with the running client's version `clientVersion`, phase 0.
+// Nothing when the version text cannot be part of a file name there (empty, or holding a path
+// separator or a NUL): the version comes from the network.
+std::optional<UpdateTask> MakeUpgradeTask(const std::string& newVersion, const std::string& url,
+                                          const std::string& clientVersion);
+
 // True when `relative` stays inside the directory it is resolved against: not absolute, no drive
 // letter, no ".." component, whichever separator it uses. Manifests are operator input; an entry
-// that would reach outside the cache is skipped like an entry missing its attributes.
+// that would reach outside the cache is skipped like an entry missing its attributes. A NUL byte
+// anywhere refuses the path as well: the file system would read only the part before it.
 bool StaysInsideCache(const std::string& relative);

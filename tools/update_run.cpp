@@ -11,10 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "cache/ResourceUpdater.h"
-#include "cache/UpdateScheduler.h"
+#include "cache/UpdateRun.h"
 #include "net/HttpRequest.h"
-#include "net/ServerComm.h"
 #include "platform/ExecutablePath.h"
 #include "platform/MessageQueue.h"
 
@@ -32,11 +30,9 @@ const char* StateName(int state) {
 
 class PrintingListener : public UpdateListener {
 public:
-    bool finished { false };
     void OnUpdateProgress(int phase, int doneCount) override {
         std::printf("phase %d done %d\n", phase, doneCount);
         std::fflush(stdout);
-        if (phase == PHASE_FINISHED) finished = true;
     }
 };
 
@@ -70,20 +66,13 @@ int main(int argc, char** argv) {
     platform::OverrideExecutablePath((program / "Tlvc").string());
     platform::MessageQueue::Instance().BindToCurrentThread();
 
-    ResourceUpdater updater;
     PrintingListener listener;
-    updater.SetListener(&listener);
-    auto comm = std::make_shared<ServerComm>();
-    auto scheduler = UpdateScheduler::OverServerComm(updater, comm);
-    scheduler->signedIn = true;
-
-    updater.StartRun();
-    scheduler->Pump();
-    bool finished = platform::MessageQueue::Instance().PumpUntil(
-        [&] { return listener.finished && scheduler->inFlight == 0; }, std::chrono::seconds(timeoutSeconds));
+    UpdateRun run(&listener);
+    run.Start();
+    bool finished = run.PumpUntilFinished(std::chrono::seconds(timeoutSeconds));
 
     bool failed = false;
-    for (const UpdateTask& task : updater.tasks) {
+    for (const UpdateTask& task : run.Updater().Tasks()) {
         std::printf("%s %s\n", StateName(task.state), task.StoredPath().c_str());
         failed = failed || task.state == TASK_FAILED;
     }

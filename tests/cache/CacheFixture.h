@@ -41,4 +41,12 @@ inline std::string Manifest(const std::vector<std::string>& entries) {
     return xml + "</files>\n";
 }
 
+// A well-formed manifest nested deeper than any stack would hold if a parser recursed through it.
+inline std::string DeepManifest() {
+    std::string xml;
+    for (int i = 0; i < 100000; ++i) xml += "<a>";
+    for (int i = 0; i < 100000; ++i) xml += "</a>";
+    return xml;
+}
+
 }  // namespace test

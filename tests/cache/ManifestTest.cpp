@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "cache/Manifest.h"
 #include "tests/cache/CacheFixture.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,21 @@ TEST(UpdateTask, NamingRules) {
     }
 }
 
+TEST(UpdateTask, TheUpgradeTaskNamesItsProgramAtTheTopOfTheCache) {
+    auto task = MakeUpgradeTask("1.2.0.0", "http://h/setup.exe", "1.1.6.0");
+    ASSERT_TRUE(task.has_value());
+    EXPECT_EQ(task->StoredPath(), "update/upgrade_1.2.0.0.exe");
+    EXPECT_EQ(task->url, "http://h/setup.exe");
+    EXPECT_EQ(task->version, "1.1.6.0");
+    EXPECT_EQ(task->phase, PHASE_MANIFESTS);
+    EXPECT_EQ(task->kind, TaskKind::Upgrade);
+    // The version text comes from the network: it may not lead anywhere else.
+    for (const std::string& version :
+         { std::string(""), std::string("../../x"), std::string("a/b"), std::string("a\\b"), std::string("1\0x", 3) }) {
+        EXPECT_FALSE(MakeUpgradeTask(version, "http://h/setup.exe", "1").has_value()) << version;
+    }
+}
+
 TEST(UpdateTask, PathsThatWouldLeaveTheCache) {
     struct Case {
         const char* path;
@@ -36,9 +52,55 @@ TEST(UpdateTask, PathsThatWouldLeaveTheCache) {
     } cases[] = {
         { "assets/a.swf", true },   { "a..b/c.swf", true },        { "./a.swf", true },   { "../a.swf", false },
         { "a/../../b.swf", false }, { "a\\..\\..\\b.swf", false }, { "..", false },       { "a/..", false },
-        { "/etc/passwd", false },   { "\\windows\\a.swf", false }, { "C:/a.swf", false }, { "c:a.swf", false },
+        { "/etc/passwd", false },   { "\\system\\a.swf", false },  { "C:/a.swf", false }, { "c:a.swf", false },
     };
     for (const auto& c : cases) EXPECT_EQ(StaysInsideCache(c.path), c.inside) << c.path;
+}
+
+TEST(Manifest, EntriesAreTheRootsChildrenWithTheirAttributes) {
+    auto entries = ParseManifest(
+        "<?xml version=\"1.0\"?><any><x name=\"a&amp;b.swf\" md5=\"\" version='1'><nested name=\"n\"/></x>text"
+        "<!-- comment --><y/></any>");
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 2u);
+    const ManifestEntry& first = (*entries)[0];
+    EXPECT_EQ(first.attributes, (std::vector<std::pair<std::string, std::string>> {
+                                    { "name", "a&b.swf" }, { "md5", "" }, { "version", "1" } }));
+    ASSERT_NE(first.Attribute("md5"), nullptr);
+    EXPECT_EQ(*first.Attribute("md5"), "");
+    EXPECT_EQ(first.Attribute("other"), nullptr);
+    EXPECT_TRUE((*entries)[1].attributes.empty());
+    EXPECT_EQ(ParseManifest("<files/>")->size(), 0u);
+}
+
+TEST(Manifest, AFormattedManifestReadsBackAsItsEntries) {
+    const std::vector<ManifestEntry> entries {
+        { { { "name", "a.swf" }, { "md5", "" }, { "version", "1" } } },
+        { {} },
+        { { { "name", std::string("q\"'&<>\n\0\xEF\xBB\xBF\xE4\xB8\xAD", 14) }, { "version", "\xEF\xBF\xBF" } } },
+    };
+    auto read = ParseManifest(FormatManifest(entries));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ((*read)[i].attributes, entries[i].attributes) << i;
+}
+
+TEST(Manifest, TextThatIsNotAManifestGivesNothing) {
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        { "empty", "" },
+        { "broken", "<files><file name=\"a.swf\"" },
+        { "no root element", "<?xml version=\"1.0\"?>" },
+        { "binary", std::string("\x00\xff\xfe junk", 8) },
+        { "nested too deeply", test::DeepManifest() },
+        { "too large", "<files>" + std::string(MANIFEST_LIMITS.maxBytes, ' ') + "</files>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ParseManifest(c.text).has_value());
+    }
 }
 
 using ManifestTest = test::CacheFixture;
@@ -93,15 +155,15 @@ TEST_F(ManifestTest, EntriesBecomeTasksByTheNamingRules) {
         { "update/ui/3_a.png", "http://h/r/ui/a.png", 2 },
         { "update/ui/b.jpg", "http://h/r/ui/b.jpg", 2 },  // an empty version is no prefix
     };
-    ASSERT_EQ(updater.tasks.size(), std::size(expected));
+    ASSERT_EQ(updater.TaskCount(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(updater.tasks[i].StoredPath(), expected[i].stored) << i;
-        EXPECT_EQ(updater.tasks[i].url, expected[i].url) << i;
-        EXPECT_EQ(updater.tasks[i].phase, expected[i].phase) << i;
-        EXPECT_EQ(updater.tasks[i].state, TASK_PENDING) << i;
+        EXPECT_EQ(updater.Task(i).StoredPath(), expected[i].stored) << i;
+        EXPECT_EQ(updater.Task(i).url, expected[i].url) << i;
+        EXPECT_EQ(updater.Task(i).phase, expected[i].phase) << i;
+        EXPECT_EQ(updater.Task(i).state, TASK_PENDING) << i;
     }
-    EXPECT_EQ(updater.totalCount, 6);
-    EXPECT_EQ(updater.fileVersionCount, 4);
+    EXPECT_EQ(updater.TotalCount(), 6);
+    EXPECT_EQ(updater.FileVersionCount(), 4);
 }
 
 // The decision rule against the previous run's versions and the files in the cache.
@@ -116,8 +178,8 @@ TEST_F(ManifestTest, OnlyChangedOrMissingFilesAreFetched) {
         "update/config/simplified/Res.xml",
         test::Manifest({ R"(name="Talvane.swf" version="1.0")", R"(version="5")", R"(name="r.png" version="1")" }));
     updater.LoadLocalVersions();
-    EXPECT_EQ(updater.LocalVersions.size(), 5u);  // the Res entry without a name does not stop the loading
-    EXPECT_EQ(updater.LocalVersions["Talvane.swf"], "1.0");
+    EXPECT_EQ(updater.LocalVersions().size(), 5u);  // the Res entry without a name does not stop the loading
+    EXPECT_EQ(updater.LocalVersions().at("Talvane.swf"), "1.0");
 
     program.Write("update/a1_same.swf", "cached");
     program.Write("update/Talvane.swf", "cached");
@@ -133,7 +195,7 @@ TEST_F(ManifestTest, OnlyChangedOrMissingFilesAreFetched) {
                                             }));
     updater.AddFileVersionEntries("FileVersion.xml");
     std::vector<std::string> fetched;
-    for (const auto& task : updater.tasks) fetched.push_back(task.storedName);
+    for (const auto& task : updater.Tasks()) fetched.push_back(task.storedName);
     EXPECT_EQ(fetched, (std::vector<std::string> { "a2_deleted.swf", "Talvane.swf", "a4_older.swf", "a6_new2.swf" }));
 }
 
@@ -145,9 +207,18 @@ TEST_F(ManifestTest, BrokenOrMissingManifestsAddNothing) {
         updater.LoadLocalVersions();
     }
     updater.AddResEntries("config/simplified/missing.xml");
-    EXPECT_TRUE(updater.tasks.empty());
-    EXPECT_TRUE(updater.LocalVersions.empty());
-    EXPECT_EQ(updater.totalCount, 0);
+    EXPECT_EQ(updater.TaskCount(), 0u);
+    EXPECT_TRUE(updater.LocalVersions().empty());
+    EXPECT_EQ(updater.TotalCount(), 0);
+}
+
+TEST_F(ManifestTest, AStoredCopyThatIsRefusedCountsAsAbsent) {
+    program.Write("update/FileVersion.xml", test::DeepManifest());
+    program.Write("update/config/simplified/Res.xml", test::Manifest({ R"(name="r.png" version="1")" }));
+    updater.LoadLocalVersions();
+    EXPECT_EQ(updater.LocalVersions(), (std::map<std::string, std::string> { { "r.png", "1" } }));
+    updater.AddFileVersionEntries("FileVersion.xml");
+    EXPECT_EQ(updater.TaskCount(), 0u);
 }
 
 TEST_F(ManifestTest, LocalVersionsOnlyGrow) {
@@ -156,7 +227,7 @@ TEST_F(ManifestTest, LocalVersionsOnlyGrow) {
     program.Write("update/FileVersion.xml", test::Manifest({ R"(name="b.swf" md5="1" version="2")" }));
     program.Write("update/config/simplified/Res.xml", test::Manifest({ R"(name="b.swf" version="3")" }));
     updater.LoadLocalVersions();
-    EXPECT_EQ(updater.LocalVersions, (std::map<std::string, std::string> { { "a.swf", "1" }, { "b.swf", "3" } }));
+    EXPECT_EQ(updater.LocalVersions(), (std::map<std::string, std::string> { { "a.swf", "1" }, { "b.swf", "3" } }));
 }
 
 }  // namespace

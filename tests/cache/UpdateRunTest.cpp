@@ -4,9 +4,8 @@
 #include <filesystem>
 
 #include "base/Config.h"
-#include "cache/UpdateScheduler.h"
+#include "cache/UpdateRun.h"
 #include "net/HttpRequest.h"
-#include "net/ServerComm.h"
 #include "platform/MessageQueue.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/support/OperatorSimulator.h"
@@ -61,17 +60,10 @@ protected:
     // One run of a freshly created launcher: new engine, new scheduler, signed in.
     void Run() {
         phases.clear();
-        ResourceUpdater engine;
-        engine.SetListener(this);
-        auto comm = std::make_shared<ServerComm>();
-        auto scheduler = UpdateScheduler::OverServerComm(engine, comm);
-        scheduler->signedIn = true;
-        engine.StartRun();
-        scheduler->Pump();
-        bool finished = platform::MessageQueue::Instance().PumpUntil(
-            [&] { return !phases.empty() && phases.back() == PHASE_FINISHED && scheduler->inFlight == 0; }, 20s);
-        ASSERT_TRUE(finished) << "the run did not reach phase 3";
-        lastTasks = engine.tasks;
+        UpdateRun run(this);
+        run.Start();
+        ASSERT_TRUE(run.PumpUntilFinished(20s)) << "the run did not reach phase 3";
+        lastTasks = run.Updater().Tasks();
         phases.erase(std::unique(phases.begin(), phases.end()), phases.end());
     }
 
@@ -181,6 +173,51 @@ TEST_F(UpdateRunTest, ACommittedFileIsReplacedWholeNeverPartly) {
     EXPECT_EQ(program.Read("update/Talvane.swf"), "loader movie");
     for (const auto& entry : fs::recursive_directory_iterator(program / "update"))
         EXPECT_EQ(entry.path().string().find(".tlvtmp"), std::string::npos) << entry.path();
+}
+
+// A file fetched again under an unchanged stored name (a loader movie, an entry without a content
+// tag) whose new version never arrived, because its transfer failed or the run was cut short, is
+// fetched by the next run; once committed, it is not fetched again.
+TEST_F(UpdateRunTest, AFileRefetchedInPlaceThatNeverArrivedIsFetchedByTheNextRun) {
+    for (bool abandoned : { false, true }) {
+        SCOPED_TRACE(abandoned ? "the run is cut short" : "the transfers fail");
+        fs::remove_all(program / "update");
+        simulator->ClearFaults();
+        Publish({ { "Talvane.swf", "c1", "1", "loader 1" }, { "plain.swf", "", "1", "plain 1" } }, {});
+        Run();
+        ASSERT_EQ(program.Read("update/plain.swf"), "plain 1");
+
+        Publish({ { "Talvane.swf", "c2", "2", "loader 2" }, { "plain.swf", "", "2", "plain 2" } }, {});
+        simulator->ClearFaults();
+        for (const char* path : { "/220_9/Talvane.swf", "/220_9/plain.swf" })
+            simulator->SetFault(path, abandoned ? Fault::Stall : Fault::CutOff);
+        if (!abandoned) {
+            Run();
+        } else {
+            // As when the client is killed: the run ends with its manifests stored and both
+            // transfers unanswered.
+            UpdateRun run(this);
+            run.Start();
+            const ResourceUpdater& engine = run.Updater();
+            ASSERT_TRUE(platform::MessageQueue::Instance().PumpUntil(
+                [&] {
+                    return engine.TaskCount() == 4 && engine.Task(2).state == TASK_TRANSFERRING &&
+                           engine.Task(3).state == TASK_TRANSFERRING;
+                },
+                20s));
+        }
+        EXPECT_EQ(program.Read("update/Talvane.swf"), "loader 1");
+
+        simulator->ClearFaults();
+        Run();
+        EXPECT_EQ(program.Read("update/Talvane.swf"), "loader 2");
+        EXPECT_EQ(program.Read("update/plain.swf"), "plain 2");
+        EXPECT_EQ(program.Read("update/FileVersion.xml"), remote.Read("220_9/config/FileVersion.xml"));
+
+        simulator->ClearFaults();
+        Run();
+        EXPECT_EQ(FilesFetched(), 0u);
+    }
 }
 
 }  // namespace
