@@ -62,6 +62,9 @@ constexpr int HTBOTTOMRIGHT = 17;
 
 // Messages a window understands when they are posted to it.
 constexpr std::uint32_t WM_CLOSE = 0x0010;
+// A command chosen by the user (a menu item): wParam's low 16 bits are the command identifier,
+// lParam is 0; no payload.
+constexpr std::uint32_t WM_COMMAND = 0x0111;
 constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
 
 // System commands (WM_SYSCOMMAND's wParam; the low four bits are ignored).
@@ -328,6 +331,14 @@ public:
     void SetCapture();
     void ReleaseCapture();
     bool HasCapture() const;
+    // Takes the whole mouse and the keyboard for a shown window (a pop-up menu): every mouse
+    // message, wherever the mouse is, and every key come to this window until ReleaseInput.
+    // Mouse positions are then relative to this window (negative or beyond its size outside
+    // it). False when the desktop refused (another program holds them, or the window is not on
+    // the screen yet). Losing them otherwise reaches the client as OnCaptureLost.
+    bool GrabInput();
+    void ReleaseInput();
+    bool HasInputGrab() const;
     // One OnMouseLeave when the mouse next leaves the client area.
     void RequestMouseLeave();
 

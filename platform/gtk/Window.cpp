@@ -123,6 +123,8 @@ struct Window::Impl {
     std::map<std::uint32_t, guint> timers;
     bool captured { false };
     bool grabbed { false };
+    // GrabInput's grab of the whole seat (pointer and keyboard).
+    bool inputGrabbed { false };
     std::vector<WindowObserver*> observers;
     // Whether observers last heard the window shown.
     bool shownNotified { false };
@@ -149,6 +151,7 @@ struct Window::Impl {
     void ApplyShape();
     void ApplyCursor();
     void ReleaseGrab();
+    void ReleaseInputGrab();
     void KillAllTimers();
     void Teardown(bool tellClient);
     void SetBoundsNow(const WindowRect& r);
@@ -348,6 +351,7 @@ void Window::Impl::Teardown(bool tellClient) {
     }
     KillAllTimers();
     ReleaseGrab();
+    ReleaseInputGrab();
     captured = false;
     alive = false;
     if (parent) {
@@ -527,6 +531,8 @@ void Window::Show(int command) {
         return;
     }
     GtkWindow* gtkWindow = GTK_WINDOW(widget);
+    // A hidden window holds no grab.
+    if (command == SW_HIDE) impl->ReleaseInputGrab();
     switch (command) {
         case SW_HIDE: gtk_widget_hide(widget); break;
         case SW_SHOWNOACTIVATE:
@@ -957,7 +963,14 @@ gboolean Window::Impl::OnKey(GtkWidget*, GdkEventKey* event, Impl* self) {
 }
 
 gboolean Window::Impl::OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, Impl* self) {
-    if (!self->alive || !self->captured) return FALSE;
+    if (!self->alive) return FALSE;
+    if (self->inputGrabbed) {
+        CallScope scope(self);
+        self->inputGrabbed = false;
+        if (self->client) self->client->OnCaptureLost();
+        return FALSE;
+    }
+    if (!self->captured) return FALSE;
     CallScope scope(self);
     self->captured = false;
     self->grabbed = false;
@@ -989,6 +1002,31 @@ void Window::Impl::ReleaseGrab() {
 }
 
 bool Window::HasCapture() const { return m_impl->captured; }
+
+bool Window::GrabInput() {
+    Impl* impl = m_impl;
+    if (!impl->alive || impl->IsChild()) return false;
+    if (impl->inputGrabbed) return true;
+    GdkWindow* gdkWindow = impl->OwnGdkWindow();
+    if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return false;
+    // Not the owner's events: every event is reported to this window, so the client sees the
+    // presses outside it too (and closes a menu on them).
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
+    impl->inputGrabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr,
+                                       nullptr) == GDK_GRAB_SUCCESS;
+    return impl->inputGrabbed;
+}
+
+void Window::ReleaseInput() { m_impl->ReleaseInputGrab(); }
+
+void Window::Impl::ReleaseInputGrab() {
+    if (!inputGrabbed) return;
+    inputGrabbed = false;
+    if (GdkWindow* gdkWindow = OwnGdkWindow())
+        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow)));
+}
+
+bool Window::HasInputGrab() const { return m_impl->inputGrabbed; }
 
 void Window::RequestMouseLeave() { m_impl->trackLeave = true; }
 
