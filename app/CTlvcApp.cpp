@@ -4,6 +4,7 @@
 
 #include "base/PathUtils.h"
 #include "gt/GTResourceManager.h"
+#include "gt/GTShandowCtrl.h"
 
 bool CTlvcApp::InitInstance() {
     if (RelayToRunningClient(CommandLine())) return false;
@@ -49,7 +50,8 @@ void CTlvcApp::LoadSkin() {
 }
 
 void CTlvcApp::RegisterShadowClass() {
-    // The drop-shadow window joins here with the toolkit.
+    // Without it menus and windows simply have no shadow, so a failure stops nothing.
+    GTShandowCtrl::InitShadows();
 }
 
 void CTlvcApp::SetTaskbarIdentity() {

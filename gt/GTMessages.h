@@ -13,12 +13,16 @@ constexpr std::uint32_t WM_GT_REPAINT = 9912;
 // Refresh: pass it on to the child windows, call every OnRefresh hook and repaint the whole
 // window. A non-zero lParam makes a child window pass it on too.
 constexpr std::uint32_t WM_GT_REFRESH = 9913;
+// A menu closes itself after losing the keyboard: posted to the menu, so that the focus change
+// that caused it has finished first. No payload.
+constexpr std::uint32_t WM_GT_MENU_CLOSE = 9914;
 
 // The title of windows created without one; other programs find a running client by it.
 inline constexpr const char* GT_HOST_WINDOW_CLASS = "Tlvc - HostWnd";
 
 // The platform's window vocabulary under the names the windows use.
 using platform::WM_CLOSE;
+using platform::WM_COMMAND;
 using platform::WM_SYSCOMMAND;
 
 using platform::SC_CLOSE;
@@ -86,3 +90,9 @@ using platform::LWA_COLORKEY;
 // Key codes the controls react to.
 constexpr std::uint32_t GT_VK_RETURN = 13;
 constexpr std::uint32_t GT_VK_SPACE = 32;
+// Key codes the menus react to.
+constexpr std::uint32_t GT_VK_ESCAPE = 0x1B;
+constexpr std::uint32_t GT_VK_LEFT = 0x25;
+constexpr std::uint32_t GT_VK_UP = 0x26;
+constexpr std::uint32_t GT_VK_RIGHT = 0x27;
+constexpr std::uint32_t GT_VK_DOWN = 0x28;

@@ -58,6 +58,7 @@ bool GTWindow::CreateHostWindow(const GTRect& rect, const std::string& title, st
     params.exStyle = exStyle;
     params.parent = parent ? parent->Host() : nullptr;
     params.messageTarget = Id();
+    OnCreateParams(params);
     return platform::Window::Create(*this, params, m_host);
 }
 
@@ -103,6 +104,7 @@ void GTWindow::OnMessage(platform::Message& message) {
         case WM_GT_REFRESH: Refresh(message.lParam); break;
         case WM_CLOSE: OnClose(); break;
         case WM_SYSCOMMAND: OnSysCommand(static_cast<std::uint32_t>(message.wParam)); break;
+        case WM_COMMAND: OnCommand(static_cast<std::uint16_t>(message.wParam & 0xFFFFu)); break;
         default: break;
     }
 }

@@ -44,6 +44,8 @@ public:
     virtual bool ReleaseCaptureOnButtonUp() { return true; }
     // A system command (SC_*, posted as WM_SYSCOMMAND): minimise, maximise, restore, close.
     virtual void OnSysCommand(std::uint32_t command);
+    // A command chosen in one of the window's menus (posted as WM_COMMAND); the base does nothing.
+    virtual void OnCommand(std::uint16_t id) {}
 
     GTRootWidget& Root() { return m_root; }
     const GTRootWidget& Root() const { return m_root; }
@@ -109,6 +111,10 @@ public:
     void OnPaint(platform::WindowSurface& surface, const platform::WindowRect& area) override;
 
 protected:
+    // Lets a derived window change how its desktop window is made, just before it is; the base
+    // changes nothing.
+    virtual void OnCreateParams(platform::WindowCreateParams& params) {}
+
     // Overridden from platform::MessageTarget:
     void OnMessage(platform::Message& message) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace platform {
 
 // Whether the screen is composited, i.e. whether a window can show per-pixel alpha over what lies
@@ -7,5 +9,11 @@ namespace platform {
 // compositor here draws a shadow for an undecorated window, and a shadow window with alpha only
 // shows on a composited screen.
 bool IsCompositionEnabled();
+
+// Calls `changed` on the user-interface thread each time a compositor starts or stops on the
+// screen. Returns the watch's id for UnwatchComposition; 0 (and nothing watched) without a
+// display.
+unsigned WatchComposition(std::function<void()> changed);
+void UnwatchComposition(unsigned id);
 
 }  // namespace platform

@@ -62,6 +62,9 @@ constexpr int HTBOTTOMRIGHT = 17;
 
 // Messages a window understands when they are posted to it.
 constexpr std::uint32_t WM_CLOSE = 0x0010;
+// A command chosen by the user (a menu item): wParam's low 16 bits are the command identifier,
+// lParam is 0; no payload.
+constexpr std::uint32_t WM_COMMAND = 0x0111;
 constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
 
 // System commands (WM_SYSCOMMAND's wParam; the low four bits are ignored).
@@ -228,6 +231,29 @@ struct WindowCreateParams {
     Window* parent { nullptr };
     // The client's message target: the one a post "to the window titled ..." reaches.
     TargetId messageTarget { 0 };
+    // A top-level window that the desktop's window manager leaves alone: it neither places,
+    // decorates, stacks nor focuses it (pop-up menus and the shadows that go with them). Such a
+    // window shows above the others from the moment it is shown and gets the keyboard only
+    // through GrabInput.
+    bool unmanaged { false };
+};
+
+// Hears what happens to a window, beside its client (a drop shadow follows its target this way).
+// Each call comes after the client has handled the same change, on the user-interface thread.
+class WindowObserver {
+public:
+    virtual ~WindowObserver() = default;
+    // The window's top-left corner moved on the screen.
+    virtual void OnWindowMoved(Window& window) {}
+    // `type` is SIZE_RESTORED, SIZE_MINIMIZED or SIZE_MAXIMIZED.
+    virtual void OnWindowResized(Window& window, int type, int width, int height) {}
+    // The window was shown or hidden.
+    virtual void OnWindowShown(Window& window, bool shown) {}
+    // The window's client painted a part of it.
+    virtual void OnWindowPainted(Window& window) {}
+    // The window is going (Destroy or the Window object's end); it is still there. The observer
+    // is forgotten afterwards.
+    virtual void OnWindowDestroyed(Window& window) {}
 };
 
 // A real window on the desktop: an undecorated top-level window (or a child inside another
@@ -254,6 +280,8 @@ public:
     std::uint32_t ExStyle() const;
     void SetStyle(std::uint32_t style);
     void SetExStyle(std::uint32_t exStyle);
+    // Made with WindowCreateParams::unmanaged.
+    bool IsUnmanaged() const;
 
     void SetTitle(const std::string& title);
     const std::string& Title() const;
@@ -303,12 +331,25 @@ public:
     void SetCapture();
     void ReleaseCapture();
     bool HasCapture() const;
+    // Takes the whole mouse and the keyboard for a shown window (a pop-up menu): every mouse
+    // message, wherever the mouse is, and every key come to this window until ReleaseInput.
+    // Mouse positions are then relative to this window (negative or beyond its size outside
+    // it). False when the desktop refused (another program holds them, or the window is not on
+    // the screen yet). Losing them otherwise reaches the client as OnCaptureLost.
+    bool GrabInput();
+    void ReleaseInput();
+    bool HasInputGrab() const;
     // One OnMouseLeave when the mouse next leaves the client area.
     void RequestMouseLeave();
 
     // Sets the pointer shape over the window; returns the previous one.
     CursorKind SetCursor(CursorKind cursor);
     CursorKind Cursor() const;
+
+    // Observers hear of moves, sizes, showing, painting and the end of the window; an observer
+    // added twice is told once. Observers are not owned.
+    void AddObserver(WindowObserver* observer);
+    void RemoveObserver(WindowObserver* observer);
 
     WindowClient* Client() const;
     Window* Parent() const;

@@ -16,6 +16,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev xvfb xauth dbus-x11 python3 procps
   # real mouse input for the window tests (XTEST)
   libxtst-dev
+  # a compositing manager that the drop-shadow tests start inside their display
+  xcompmgr
   # benchmarks
   nginx wrk hyperfine curl iproute2 time
 )

@@ -1,8 +1,10 @@
 // gallery: every control of the toolkit in each of its states, on the default skin, and the
-// secondary dialogs (both confirmations, both hint-overlay steps, the loading animation).
+// secondary dialogs (both confirmations, both hint-overlay steps, the loading animation), the
+// tray menu and the drop shadow.
 //
 //   gallery                 opens a real window (drag it by its top band; the bottom row reacts
-//                           to the mouse; close it with its close button)
+//                           to the mouse; close it with its close button); the tray menu opens
+//                           over it, beside a small window with its drop shadow
 //   gallery --png FILE      draws the same picture into FILE without a display
 //   --skin SCHEMA           another skin than skin/default/index.schema beside the program
 #include <cairo.h>
@@ -26,13 +28,17 @@
 #include "gt/GTFontPool.h"
 #include "gt/GTLabel.h"
 #include "gt/GTLinkLabel.h"
+#include "gt/GTMenu.h"
 #include "gt/GTMessages.h"
 #include "gt/GTPainter.h"
 #include "gt/GTPicture.h"
+#include "gt/GTPopMenu.h"
 #include "gt/GTProgress.h"
 #include "gt/GTRadioButton.h"
 #include "gt/GTResourceManager.h"
 #include "gt/GTRichText.h"
+#include "gt/GTShadowPicture.h"
+#include "gt/GTShandowCtrl.h"
 #include "gt/GTSkinNames.h"
 #include "gt/GTWindow.h"
 #include "platform/Application.h"
@@ -41,12 +47,57 @@
 namespace {
 
 constexpr int WINDOW_WIDTH = 1260;
-constexpr int WINDOW_HEIGHT = 1238;
+constexpr int WINDOW_HEIGHT = 1358;
 constexpr int TOP_BAND = 71;
 constexpr GTColor TEXT = GTRgb(0x96, 0x96, 0x96);
 constexpr GTColor HOT_TEXT = GTRgb(0xF6, 0xC2, 0x78);
 constexpr const char* FACE = "微软雅黑";
 constexpr std::uint32_t TIMER_PROGRESS = 1;
+constexpr std::uint32_t TIMER_MENUS = 2;
+
+// ---- Menus and the drop shadow: section constants ----
+constexpr int MENU_PANEL_Y = 1204;
+// Where the tray menu opens and where the sample window sits (gallery client coordinates).
+constexpr GTPoint TRAY_MENU_AT { 940, MENU_PANEL_Y + 10 };
+const GTRect SHADOW_SAMPLE = GTRect::FromSize(650, MENU_PANEL_Y + 24, 260, 80);
+// The launcher's tray and account commands.
+constexpr std::uint32_t CMD_RESTORE = 1333;
+constexpr std::uint32_t CMD_SWITCH = 1334;
+constexpr std::uint32_t CMD_ACCOUNT = 1335;
+constexpr std::uint32_t CMD_EXIT = 1336;
+constexpr std::uint32_t CMD_PASSWORD = 1337;
+constexpr std::uint32_t CMD_FEEDBACK = 1338;
+
+// A small window that shows its drop shadow: a framed panel with two lines of text.
+class ShadowSample : public GTWindow {
+public:
+    int OnCreate() override {
+        if (GTWindow::OnCreate() == -1) return -1;
+        m_frame.SetSkin(skin::CHATPANEL_CTRLFRAME, 5, 5, 5, 5);
+        Root().AddChild(&m_frame);
+        for (GTLabel* label : { &m_title, &m_line }) {
+            label->SetTextColor(TEXT);
+            Root().AddChild(label);
+        }
+        m_title.SetFont(16, 700, FACE);
+        m_title.SetTextColor(HOT_TEXT);
+        m_title.SetText("带阴影的窗口");
+        m_line.SetFont(13, 400, FACE);
+        m_line.SetText("阴影窗口穿透点击，随窗口移动、缩放、显隐");
+        return 0;
+    }
+    void OnSize(int type, int width, int height) override {
+        GTWindow::OnSize(type, width, height);
+        m_frame.SetGeometry(GTRect::FromSize(0, 0, width, height));
+        m_title.SetGeometry(GTRect::FromSize(14, 12, width - 28, 24));
+        m_line.SetGeometry(GTRect::FromSize(14, 42, width - 28, 22));
+    }
+
+private:
+    GTBorder m_frame;
+    GTLabel m_title;
+    GTLabel m_line;
+};
 
 enum class Look { Normal, Hot, Pushed, Disabled };
 
@@ -169,6 +220,7 @@ public:
         BuildLiveRow();
         BuildRichText();
         BuildDialogs();
+        BuildMenuSection();
 
         for (GTButton* b : { &m_minimize, &m_close }) Root().AddChild(b);
         m_minimize.SetSkinName(skin::LOGIN_ICON_BTNMIN);
@@ -178,6 +230,7 @@ public:
         m_minimize.Clicked.connect([this](GTWidget*) { Post(WM_SYSCOMMAND, SC_MINIMIZE); });
         m_close.Clicked.connect([this](GTWidget*) { Post(WM_CLOSE); });
         SetTimer(TIMER_PROGRESS, 60);
+        SetTimer(TIMER_MENUS, 400);
         return true;
     }
 
@@ -200,6 +253,10 @@ public:
     }
 
     void OnTimer(std::uint32_t id) override {
+        if (id == TIMER_MENUS) {
+            KillTimer(TIMER_MENUS);
+            OpenLiveMenuSection();
+        }
         if (id != TIMER_PROGRESS) return;
         m_liveProgress.SetValue((m_liveProgress.Value() + 1) % 101);
     }
@@ -214,11 +271,13 @@ public:
 
     void OnDestroy() override {
         KillTimer(TIMER_PROGRESS);
+        KillTimer(TIMER_MENUS);
         if (platform::Application* app = platform::Application::Current()) app->MainWindowDestroyed();
     }
 
     // Draws the whole window into a picture (no display needed); true when it was written.
     bool WritePng(const std::string& path) {
+        OpenMenuSectionPicture();
         // The links learn where their text lies in a first pass; then the hovered copy shows hover.
         Render(nullptr);
         HoverStillLink();
@@ -250,6 +309,7 @@ private:
             Root().InvalidateRect(all, true);
             Root().Paint(painter);
         }
+        DrawMenuSectionWindows(cr);
         cairo_destroy(cr);
         bool written = !path || cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(image);
@@ -597,6 +657,119 @@ private:
         Text(pictureX, pictureY + 54, 58, 18, "加载动画", TEXT, 12);
     }
 
+    // ---- Menus and the drop shadow ----
+
+    void BuildMenuSection() {
+        Panel(16, MENU_PANEL_Y, 1228, 112);
+        Title(30, MENU_PANEL_Y + 6, "菜单与阴影 GTMenu · GTPopMenu · GTShandowCtrl");
+        m_menuButton.SetSkinName(skin::NAME_BTNNAME);
+        m_menuButton.SetCaption("托盘菜单");
+        m_menuButton.SetFont(FACE);
+        m_menuButton.SetTextColor(TEXT);
+        m_menuButton.SetGeometry(GTRect::FromSize(30, MENU_PANEL_Y + 44, 0, 0));
+        m_menuButton.LoadSkin();
+        Root().AddChild(&m_menuButton);
+        m_menuButton.Clicked.connect([this](GTWidget*) {
+            const GTRect& b = m_menuButton.Geometry();
+            OpenTrayMenu(GTPoint { b.left, b.bottom }, false);
+        });
+        Text(200, MENU_PANEL_Y + 36, 420, 20, "托盘菜单：子菜单「更多」，「切换账号」未登录时禁用", TEXT, 13);
+        Text(200, MENU_PANEL_Y + 58, 420, 20, "方向键、回车、Esc；点菜单外关闭；命令投递给所属窗口", TEXT, 13);
+        Text(200, MENU_PANEL_Y + 80, 420, 20, "阴影只在合成器运行时出现；每个菜单也带阴影", TEXT, 13);
+
+        // The launcher's tray menu, with the account menu's commands as a sub-menu.
+        const GTMargins cut { 40, 10, 0, 10 };
+        m_trayMenu.SetBackgroundSkin(skin::MENU_BKG, cut);
+        m_trayMenu.AddItem(CMD_RESTORE, "显示主界面");
+        m_trayMenu.AddSeparator();
+        m_trayMenu.AddItem(CMD_SWITCH, "切换账号", skin::MENU_ICON);
+        m_trayMenu.AddItem(CMD_FEEDBACK, "反馈");
+        auto more = std::make_unique<GTMenu>();
+        more->SetBackgroundSkin(skin::MENU_BKG, cut);
+        more->AddItem(CMD_ACCOUNT, "账号详情");
+        more->AddItem(CMD_PASSWORD, "修改密码");
+        m_trayMenu.AddSubMenu("更多", std::move(more));
+        m_trayMenu.AddSeparator();
+        m_trayMenu.AddItem(CMD_EXIT, "退出");
+        m_trayMenu.SetItemEnabled(CMD_SWITCH, false);
+        m_trayMenu.SetOwner(this);
+        m_shadowSample.OnCreate();
+        m_shadowSample.OnSize(SIZE_RESTORED, SHADOW_SAMPLE.Width(), SHADOW_SAMPLE.Height());
+    }
+
+    // The menu's commands land here.
+    void OnCommand(std::uint16_t id) override { m_liveStatus.SetText("菜单命令 " + std::to_string(id)); }
+
+    // Opens the tray menu at a client point; `browse` then walks the keys down to 更多 and into
+    // its sub-menu, so both menus show a highlighted entry.
+    void OpenTrayMenu(GTPoint at, bool browse) {
+        ClientToScreen(at.x, at.y);
+        m_trayMenu.ShowAt(at.x, at.y);
+        if (!browse) return;
+        platform::KeyInput key;
+        for (std::uint32_t code : { GT_VK_DOWN, GT_VK_DOWN, GT_VK_DOWN, GT_VK_RIGHT, GT_VK_DOWN }) {
+            key.keyCode = code;
+            m_trayMenu.OnKeyDown(key);
+        }
+    }
+
+    // Live: the menu windows and the sample window with its shadow, once the gallery is shown.
+    void OpenLiveMenuSection() {
+        m_trayMenu.Create(this);
+        GTRect sample = SHADOW_SAMPLE;
+        ClientToScreen(sample.left, sample.top);
+        m_shadowSample.CreateHostWindow(
+            GTRect::FromSize(sample.left, sample.top, SHADOW_SAMPLE.Width(), SHADOW_SAMPLE.Height()), "带阴影的窗口",
+            WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, this);
+        m_sampleShadow.Attach(m_shadowSample);
+        OpenTrayMenu(TRAY_MENU_AT, true);
+    }
+
+    // The picture: the same menus, opened without windows at the same places.
+    void OpenMenuSectionPicture() { OpenTrayMenu(TRAY_MENU_AT, true); }
+
+    // Draws a shadow picture for a window at `place` (picture coordinates).
+    static void DrawShadow(cairo_t* cr, const GTRect& place, const platform::WindowRegion& shape) {
+        const GTShadowStyle style;
+        std::unique_ptr<GTImage> picture = MakeShadowPicture(style, place.Width(), place.Height(), shape);
+        const GTRect at = ShadowRectFor(style, place);
+        GTPainter painter(cr, false);
+        painter.DrawSurface(picture->Surface(), GTRect::FromSize(0, 0, picture->Width(), picture->Height()), at);
+    }
+
+    // The sample window with its shadow, then every open menu with its shadow, where their windows
+    // would be over the gallery.
+    void DrawMenuSectionWindows(cairo_t* cr) {
+        DrawShadow(cr, SHADOW_SAMPLE, platform::WindowRegion());
+        cairo_save(cr);
+        cairo_translate(cr, SHADOW_SAMPLE.left, SHADOW_SAMPLE.top);
+        {
+            GTPainter painter(cr, false);
+            GTRect all = GTRect::FromSize(0, 0, SHADOW_SAMPLE.Width(), SHADOW_SAMPLE.Height());
+            m_shadowSample.Root().InvalidateRect(all, true);
+            m_shadowSample.Root().Paint(painter);
+        }
+        cairo_restore(cr);
+        for (GTMenu* menu = &m_trayMenu; menu && menu->IsShown(); menu = menu->OpenSubMenu()) {
+            const GTRect& place = menu->ScreenRect();
+            DrawShadow(
+                cr, place,
+                platform::WindowRegion::RoundRect(platform::WindowRect { 0, 0, place.Width(), place.Height() }, 5, 5));
+            cairo_save(cr);
+            cairo_translate(cr, place.left, place.top);
+            {
+                GTPainter painter(cr, false);
+                menu->PaintMenu(painter);
+            }
+            cairo_restore(cr);
+        }
+    }
+
+    GTComboBoxEx m_menuButton;
+    GTPopMenu m_trayMenu { &m_menuButton };
+    ShadowSample m_shadowSample;
+    GTShandowCtrl m_sampleShadow;
+
     GTBorder m_background;
     GTBorder m_topBand;
     GTButton m_minimize;
@@ -632,6 +805,7 @@ protected:
         }
         SetApplicationName("GT gallery");
         GTResourceManager::Instance().LoadSchema(m_schema);
+        GTShandowCtrl::InitShadows();
         platform::WindowRect work = platform::Window::PrimaryWorkArea();
         int x = work.left + std::max(0, (work.Width() - WINDOW_WIDTH) / 2);
         int y = work.top + std::max(0, (work.Height() - WINDOW_HEIGHT) / 2);

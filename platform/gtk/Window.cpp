@@ -104,6 +104,7 @@ struct Window::Impl {
     std::uint32_t exStyle { 0 };
     bool alive { false };
     bool destroying { false };
+    bool unmanaged { false };
     // Screen rectangle of a top-level window; parent client rectangle of a child.
     WindowRect rect;
     // Geometries asked of the desktop that it has not confirmed yet, oldest first.
@@ -122,6 +123,11 @@ struct Window::Impl {
     std::map<std::uint32_t, guint> timers;
     bool captured { false };
     bool grabbed { false };
+    // GrabInput's grab of the whole seat (pointer and keyboard).
+    bool inputGrabbed { false };
+    std::vector<WindowObserver*> observers;
+    // Whether observers last heard the window shown.
+    bool shownNotified { false };
     bool trackLeave { false };
     CursorKind cursor { CursorKind::Arrow };
 
@@ -145,6 +151,7 @@ struct Window::Impl {
     void ApplyShape();
     void ApplyCursor();
     void ReleaseGrab();
+    void ReleaseInputGrab();
     void KillAllTimers();
     void Teardown(bool tellClient);
     void SetBoundsNow(const WindowRect& r);
@@ -152,6 +159,10 @@ struct Window::Impl {
     void Moved(int x, int y);
     int SizeType() const { return minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED; }
     void ScreenOrigin(int& x, int& y) const;
+    // Calls `call` on every observer that is still registered when its turn comes.
+    template <typename Call>
+    void Notify(const Call& call);
+    void NotifyShown();
 
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, Impl* self);
     static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* self);
@@ -198,6 +209,13 @@ struct TimerTicket {
 
 }  // namespace
 
+template <typename Call>
+void Window::Impl::Notify(const Call& call) {
+    for (WindowObserver* observer : std::vector<WindowObserver*>(observers)) {
+        if (std::find(observers.begin(), observers.end(), observer) != observers.end()) call(*observer);
+    }
+}
+
 int HostSurface::Width() const { return m_impl.rect.Width(); }
 int HostSurface::Height() const { return m_impl.rect.Height(); }
 
@@ -227,6 +245,7 @@ bool Window::Create(WindowClient& client, const WindowCreateParams& params, std:
     impl->exStyle = params.exStyle;
     impl->target = params.messageTarget;
     impl->rect = params.rect;
+    impl->unmanaged = params.unmanaged && !(params.style & WS_CHILD);
     impl->parent = params.parent ? params.parent->m_impl : nullptr;
     window.reset(new Window(impl));
     impl->handle = window.get();
@@ -239,7 +258,7 @@ bool Window::Create(WindowClient& client, const WindowCreateParams& params, std:
         gtk_fixed_put(GTK_FIXED(impl->parent->container), impl->widget, params.rect.left, params.rect.top);
         impl->parent->children.push_back(impl);
     } else {
-        impl->widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        impl->widget = gtk_window_new(impl->unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         GtkWindow* gtkWindow = GTK_WINDOW(impl->widget);
         gtk_window_set_decorated(gtkWindow, FALSE);
         gtk_window_set_title(gtkWindow, params.title.c_str());
@@ -320,6 +339,10 @@ void Window::Impl::Teardown(bool tellClient) {
     destroying = true;
     // Children go with their parent, after it has heard of its own end.
     if (tellClient && client) client->OnDestroy();
+    Notify([this](WindowObserver& observer) {
+        if (handle) observer.OnWindowDestroyed(*handle);
+    });
+    observers.clear();
     for (Impl* child : std::vector<Impl*>(children)) {
         if (child->alive) {
             CallScope scope(child);
@@ -328,6 +351,7 @@ void Window::Impl::Teardown(bool tellClient) {
     }
     KillAllTimers();
     ReleaseGrab();
+    ReleaseInputGrab();
     captured = false;
     alive = false;
     if (parent) {
@@ -377,6 +401,7 @@ std::uint32_t Window::Style() const { return m_impl->style; }
 std::uint32_t Window::ExStyle() const { return m_impl->exStyle; }
 
 void Window::SetStyle(std::uint32_t style) { m_impl->style = style; }
+bool Window::IsUnmanaged() const { return m_impl->unmanaged; }
 
 void Window::SetExStyle(std::uint32_t exStyle) {
     bool wasLayered = (m_impl->exStyle & WS_EX_LAYERED) != 0;
@@ -399,6 +424,8 @@ void Window::Impl::ApplyExStyle() {
         bool skip = ((exStyle & WS_EX_TOOLWINDOW) != 0 || parent != nullptr) && !(exStyle & WS_EX_APPWINDOW);
         gtk_window_set_skip_taskbar_hint(gtkWindow, skip);
         gtk_window_set_skip_pager_hint(gtkWindow, skip);
+        // A window the mouse passes through never takes the keyboard either.
+        gtk_window_set_accept_focus(gtkWindow, !(exStyle & WS_EX_TRANSPARENT));
     }
     ApplyShape();
 }
@@ -500,9 +527,12 @@ void Window::Show(int command) {
         } else {
             gtk_widget_show(widget);
         }
+        impl->NotifyShown();
         return;
     }
     GtkWindow* gtkWindow = GTK_WINDOW(widget);
+    // A hidden window holds no grab.
+    if (command == SW_HIDE) impl->ReleaseInputGrab();
     switch (command) {
         case SW_HIDE: gtk_widget_hide(widget); break;
         case SW_SHOWNOACTIVATE:
@@ -539,6 +569,27 @@ void Window::Show(int command) {
             gtk_widget_show(widget);
             break;
     }
+    impl->NotifyShown();
+}
+
+void Window::Impl::NotifyShown() {
+    bool shown = alive && gtk_widget_get_visible(widget);
+    if (shown == shownNotified) return;
+    shownNotified = shown;
+    Notify([this, shown](WindowObserver& observer) {
+        if (handle) observer.OnWindowShown(*handle, shown);
+    });
+}
+
+void Window::AddObserver(WindowObserver* observer) {
+    auto& list = m_impl->observers;
+    if (observer && m_impl->alive && std::find(list.begin(), list.end(), observer) == list.end())
+        list.push_back(observer);
+}
+
+void Window::RemoveObserver(WindowObserver* observer) {
+    auto& list = m_impl->observers;
+    list.erase(std::remove(list.begin(), list.end(), observer), list.end());
 }
 
 bool Window::IsVisible() const { return m_impl->alive && gtk_widget_get_visible(m_impl->widget); }
@@ -552,8 +603,10 @@ void Window::BringToFront() {
         gtk_widget_grab_focus(m_impl->widget);
         return;
     }
+    CallScope scope(m_impl);
     gtk_widget_show(m_impl->widget);
     gtk_window_present(GTK_WINDOW(m_impl->widget));
+    m_impl->NotifyShown();
 }
 
 WindowRect Window::Bounds() const { return m_impl->rect; }
@@ -590,17 +643,25 @@ void Window::Impl::SetBoundsNow(const WindowRect& r) {
 
 void Window::Impl::SizeChanged(int width, int height) {
     if (client) client->OnSize(SizeType(), width, height);
+    int type = SizeType();
+    Notify([this, type, width, height](WindowObserver& observer) {
+        if (handle && alive) observer.OnWindowResized(*handle, type, width, height);
+    });
 }
 
 void Window::Impl::Moved(int x, int y) {
-    if (!client) return;
-    int screenX = x, screenY = y;
-    if (IsChild()) {
-        parent->ScreenOrigin(screenX, screenY);
-        screenX += x;
-        screenY += y;
+    if (client) {
+        int screenX = x, screenY = y;
+        if (IsChild()) {
+            parent->ScreenOrigin(screenX, screenY);
+            screenX += x;
+            screenY += y;
+        }
+        client->OnMove(screenX, screenY);
     }
-    client->OnMove(screenX, screenY);
+    Notify([this](WindowObserver& observer) {
+        if (handle && alive) observer.OnWindowMoved(*handle);
+    });
 }
 
 void Window::Impl::ScreenOrigin(int& x, int& y) const {
@@ -662,8 +723,8 @@ gboolean Window::Impl::OnWindowState(GtkWidget*, GdkEventWindowState* event, Imp
     bool wasMaximized = self->maximized;
     self->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     self->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    if ((wasMinimized != self->minimized || wasMaximized != self->maximized) && self->client)
-        self->client->OnSize(self->SizeType(), self->rect.Width(), self->rect.Height());
+    if (wasMinimized != self->minimized || wasMaximized != self->maximized)
+        self->SizeChanged(self->rect.Width(), self->rect.Height());
     return FALSE;
 }
 
@@ -717,6 +778,9 @@ gboolean Window::Impl::OnDraw(GtkWidget*, cairo_t* cr, Impl* self) {
         self->surface->BeginDraw(cr);
         self->client->OnPaint(*self->surface, area);
         if (self->surface) self->surface->EndDraw();
+        self->Notify([self](WindowObserver& observer) {
+            if (self->handle && self->alive) observer.OnWindowPainted(*self->handle);
+        });
         return FALSE;
     }
 
@@ -899,7 +963,14 @@ gboolean Window::Impl::OnKey(GtkWidget*, GdkEventKey* event, Impl* self) {
 }
 
 gboolean Window::Impl::OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, Impl* self) {
-    if (!self->alive || !self->captured) return FALSE;
+    if (!self->alive) return FALSE;
+    if (self->inputGrabbed) {
+        CallScope scope(self);
+        self->inputGrabbed = false;
+        if (self->client) self->client->OnCaptureLost();
+        return FALSE;
+    }
+    if (!self->captured) return FALSE;
     CallScope scope(self);
     self->captured = false;
     self->grabbed = false;
@@ -931,6 +1002,31 @@ void Window::Impl::ReleaseGrab() {
 }
 
 bool Window::HasCapture() const { return m_impl->captured; }
+
+bool Window::GrabInput() {
+    Impl* impl = m_impl;
+    if (!impl->alive || impl->IsChild()) return false;
+    if (impl->inputGrabbed) return true;
+    GdkWindow* gdkWindow = impl->OwnGdkWindow();
+    if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return false;
+    // Not the owner's events: every event is reported to this window, so the client sees the
+    // presses outside it too (and closes a menu on them).
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
+    impl->inputGrabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr,
+                                       nullptr) == GDK_GRAB_SUCCESS;
+    return impl->inputGrabbed;
+}
+
+void Window::ReleaseInput() { m_impl->ReleaseInputGrab(); }
+
+void Window::Impl::ReleaseInputGrab() {
+    if (!inputGrabbed) return;
+    inputGrabbed = false;
+    if (GdkWindow* gdkWindow = OwnGdkWindow())
+        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow)));
+}
+
+bool Window::HasInputGrab() const { return m_impl->inputGrabbed; }
 
 void Window::RequestMouseLeave() { m_impl->trackLeave = true; }
 
