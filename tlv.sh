@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One entry point for people and CI:
 #   bash tlv.sh run [ARGS...]   install what is missing, build, start the client
-#   bash tlv.sh test            install what is missing, build, run every test
+#   bash tlv.sh test            install what is missing, build, run every test: the suite, the
+#                               same suite built with sanitizers (scripts/test-sanitizers.sh),
+#                               then the fuzzers (scripts/run-fuzz.sh)
 #   bash tlv.sh build           install what is missing, build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,8 +15,8 @@ bash scripts/install-deps.sh
 
 build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > build.log 2>&1 || { cat build.log; exit 1; }
-  # Builds never run side by side: the machine has two cores.
-  flock build/.build-lock cmake --build build -j2
+  # Builds never run side by side (this one, build-asan/, build-fuzz/): the machine has two cores.
+  flock "${TLV_BUILD_LOCK:-/tmp/tlv-build.lock}" cmake --build build -j2
 }
 
 case "$command" in
@@ -30,6 +32,8 @@ case "$command" in
     # Tests that open windows need an X server; Xvfb provides one on any machine.
     xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --test-dir build --output-on-failure -j2 --timeout 300
+    bash scripts/test-sanitizers.sh
+    bash scripts/run-fuzz.sh
     ;;
   *)
     echo "usage: bash tlv.sh run|test|build" >&2

@@ -9,6 +9,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/PathUtils.h"
@@ -23,6 +25,62 @@ constexpr unsigned long long MAX_PNG_PIXELS = 1ull << 24;
 
 // Slice geometry is kept within this range, so that no sum of positions and sizes can overflow.
 constexpr int MAX_GEOMETRY = 1 << 24;
+
+// TinyXML reads nested elements, and frees them, by recursion, a few hundred bytes of stack a
+// level: a hostile file nesting elements by the hundred thousand would overflow the stack. Every
+// element begins with a "<", so bounding those bounds the nesting too. The default skin's largest
+// file has about a hundred of them and 8 KB.
+constexpr std::size_t MAX_SKIN_FILE = 1 << 20;
+constexpr std::size_t MAX_SKIN_MARKUP = 10000;
+
+// Skin text as the parser should see it, or nothing when it is refused. The parser reads up to
+// the first NUL and steps over a UTF-8 sequence by the length its lead byte names, so a lead byte
+// whose sequence would run past the end carries it past the terminator: refused too. Line ends
+// become "\n", as when TinyXML reads a file itself.
+std::optional<std::string> SkinXmlText(const std::string& raw) {
+    const std::string_view text(raw.c_str());
+    if (text.size() > MAX_SKIN_FILE) return std::nullopt;
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) > MAX_SKIN_MARKUP) return std::nullopt;
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+        const auto lead = static_cast<unsigned char>(text[text.size() - back]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length > back) return std::nullopt;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    return out;
+}
+
+// Parses skin text into `document`; false when it is refused or does not parse.
+bool ParseSkinXml(const std::string& raw, TiXmlDocument& document) {
+    const std::optional<std::string> text = SkinXmlText(raw);
+    if (!text) return false;
+    document.Parse(text->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return !document.Error();
+}
+
+// The whole file, or nothing when it cannot be read or is larger than any skin file may be.
+std::optional<std::string> ReadSkinFile(const std::string& path) {
+    std::FILE* file = std::fopen(platform::NativePath(path).c_str(), "rb");
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[8192];
+    std::size_t got = 0;
+    while (text.size() <= MAX_SKIN_FILE && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || text.size() > MAX_SKIN_FILE) return std::nullopt;
+    return text;
+}
 
 int Geometry(const char* text) { return std::clamp(ParseSkinInt(text), -MAX_GEOMETRY, MAX_GEOMETRY); }
 
@@ -176,8 +234,18 @@ void GTResourceManager::Clear() {
 }
 
 bool GTResourceManager::LoadSchema(const std::string& path) {
+    const std::optional<std::string> text = ReadSkinFile(path);
+    return text && LoadSchemaText(*text, path);
+}
+
+bool GTResourceManager::LoadImageSet(const std::string& path) {
+    const std::optional<std::string> text = ReadSkinFile(path);
+    return text && LoadImageSetText(*text, path);
+}
+
+bool GTResourceManager::LoadSchemaText(const std::string& text, const std::string& path) {
     TiXmlDocument document;
-    if (!document.LoadFile(platform::NativePath(path).c_str(), TIXML_DEFAULT_ENCODING)) return false;
+    if (!ParseSkinXml(text, document)) return false;
     const TiXmlElement* schema = document.FirstChildElement();
     if (!schema) return false;
     const bool relative = RelativePathSet(schema);
@@ -190,9 +258,9 @@ bool GTResourceManager::LoadSchema(const std::string& path) {
     return true;
 }
 
-bool GTResourceManager::LoadImageSet(const std::string& path) {
+bool GTResourceManager::LoadImageSetText(const std::string& text, const std::string& path) {
     TiXmlDocument document;
-    if (!document.LoadFile(platform::NativePath(path).c_str(), TIXML_DEFAULT_ENCODING)) return false;
+    if (!ParseSkinXml(text, document)) return false;
     const std::string directory = SkinDirectoryOf(path);
     for (const TiXmlElement* set = document.FirstChildElement(); set; set = set->NextSiblingElement()) {
         std::string imageFile = AttributeOr(set, "Imagefile");

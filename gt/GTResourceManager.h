@@ -27,6 +27,8 @@
 // - a PNG that cannot be read, or is not 8-bit RGBA, stops the rest of its image-set file
 //   (what was added before stays); other files still load.
 // - numbers are read from their leading digits (optional sign); anything else counts as 0.
+// - a file larger than 1 MiB, or with more than 10000 "<", is not read at all: no skin comes near
+//   that, and the bound keeps hostile nesting from exhausting the parser's stack.
 //
 // Paths may use "\" or "/"; they are turned into host paths only when a file is opened.
 //
@@ -47,6 +49,10 @@ public:
     // Reads one image-set file. False when it cannot be read or parsed, or when one of its PNGs
     // fails (the sets before that one stay loaded).
     bool LoadImageSet(const std::string& path);
+    // The same two for text already read; `path` names the file the text stands for, whose
+    // directory relative names are joined to.
+    bool LoadSchemaText(const std::string& text, const std::string& path);
+    bool LoadImageSetText(const std::string& text, const std::string& path);
     // Decodes an 8-bit RGBA PNG into premultiplied pixels: out = ((channel × alpha) >> 8), so
     // alpha 0 gives all-zero bits and an opaque 255 is stored as 254. Nothing for a missing or
     // broken file or any other pixel format (palette, grey, RGB without alpha, 16-bit).

@@ -249,6 +249,71 @@ TEST_F(ResourceManagerTest, MissingOrBrokenSchemaLoadsNothing) {
     EXPECT_EQ(skin.FindSlice("anything.at.all"), nullptr);
 }
 
+// Text already read loads as its file would, relative names joined to the named path's directory;
+// line ends may be "\r\n".
+TEST_F(ResourceManagerTest, TextLoadsAsTheFileItNames) {
+    test::WriteSolidRgbaPng(dir / "skin/sheet.png", 8, 8, 0, 0, 0, 255);
+    dir.Write("skin/a.xml", ImageSet("a", "sheet.png", "1", Image("x", 1, 2, 3, 4)));
+    const std::string schemaPath = ClientPath(dir / "skin/index.schema");  // no such file
+    ASSERT_TRUE(skin.LoadSchemaText("<GTSchema RelativePath=\"1\">\r\n<Imageset Filename=\"a.xml\"/>\r\n</GTSchema>",
+                                    schemaPath));
+    ASSERT_TRUE(
+        skin.LoadImageSetText(ImageSet("b", "sheet.png", "1", Image("y", 0, 0, 8, 8)), ClientPath(dir / "skin/b.xml")));
+    const GTSlice* x = skin.FindSlice("a.x");
+    ASSERT_TRUE(x && skin.FindSlice("b.y"));
+    EXPECT_EQ((GTRect { x->x, x->y, x->width, x->height }), (GTRect { 1, 2, 3, 4 }));
+    EXPECT_EQ(skin.ImageCount(), 1u);
+    EXPECT_FALSE(skin.LoadImageSetText(ImageSet("c", "sheet.png", "1", ""), (dir / "elsewhere/c.xml").string()));
+}
+
+// Skin files come from outside the program: text beyond the bounds is refused before it is
+// parsed (one "<" for each element bounds how deep they can nest), whatever it holds.
+TEST_F(ResourceManagerTest, SkinTextBeyondTheBoundsIsRefusedWhole) {
+    test::WriteSolidRgbaPng(dir / "sheet.png", 4, 4, 0, 0, 0, 255);
+    const std::string setPath = (dir / "set.xml").string();
+    const std::string open = "<Imageset Name=\"s\" Imagefile=\"sheet.png\" RelativePath=\"1\">";
+    auto images = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += Image(std::to_string(i), 0, 0, 1, 1);
+        return text;
+    };
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<Image>";
+
+    // 10000 "<" in all: the set's two tags and 9998 images.
+    ASSERT_TRUE(skin.LoadImageSetText(open + images(9998) + "</Imageset>", setPath));
+    EXPECT_EQ(skin.SliceCount(), 9998u);
+
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "elements nested 200000 deep", open + deep },
+        { "one \"<\" too many", open + images(9999) + "</Imageset>" },
+        { "larger than 1 MiB", open + "<!--" + std::string(1 << 20, ' ') + "-->" + images(1) + "</Imageset>" },
+        // The parser would step over the terminator from the lead byte and read on behind it.
+        { "a UTF-8 lead byte at the end", open + "\xF0" + std::string(1, '\0') + "zz" + images(1) + "</Imageset>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GTResourceManager fresh;
+        EXPECT_FALSE(fresh.LoadImageSetText(c.text, setPath));
+        EXPECT_FALSE(fresh.LoadSchemaText(c.text, setPath));
+        EXPECT_EQ(fresh.SliceCount(), 0u);
+    }
+    // The same from files.
+    dir.Write("deep.xml", cases[0].text);
+    dir.Write("large.xml", cases[2].text);
+    for (const char* name : { "deep.xml", "large.xml" }) {
+        SCOPED_TRACE(name);
+        GTResourceManager fresh;
+        EXPECT_FALSE(fresh.LoadImageSet((dir / name).string()));
+        EXPECT_FALSE(fresh.LoadSchema((dir / name).string()));
+        EXPECT_EQ(fresh.SliceCount(), 0u);
+    }
+}
+
 TEST_F(ResourceManagerTest, ImageAndColorWalksRunOverAllLaterSiblings) {
     test::WriteSolidRgbaPng(dir / "sheet.png", 4, 4, 0, 0, 0, 255);
     dir.Write("set.xml", ImageSet("s", "sheet.png", "1",
