@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/PathUtils.h"
+#include "base/XmlGuard.h"
 #include "platform/NativePath.h"
 
 namespace {
@@ -32,6 +33,9 @@ constexpr int MAX_GEOMETRY = 1 << 24;
 // file has about a hundred of them and 8 KB.
 constexpr std::size_t MAX_SKIN_FILE = 1 << 20;
 constexpr std::size_t MAX_SKIN_MARKUP = 10000;
+// The bounds every piece of XML from outside meets before it is parsed (base/XmlGuard.h); the
+// default skin's files stay far below them.
+constexpr XmlLimits SKIN_LIMITS { MAX_SKIN_FILE, 32, 64, 8 * MAX_SKIN_MARKUP };
 
 // Skin text as the parser should see it, or nothing when it is refused. The parser reads up to
 // the first NUL and steps over a UTF-8 sequence by the length its lead byte names, so a lead byte
@@ -41,11 +45,7 @@ std::optional<std::string> SkinXmlText(const std::string& raw) {
     const std::string_view text(raw.c_str());
     if (text.size() > MAX_SKIN_FILE) return std::nullopt;
     if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) > MAX_SKIN_MARKUP) return std::nullopt;
-    for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
-        const auto lead = static_cast<unsigned char>(text[text.size() - back]);
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (length > back) return std::nullopt;
-    }
+    if (!XmlWithinLimits(text, SKIN_LIMITS)) return std::nullopt;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

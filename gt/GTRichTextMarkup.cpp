@@ -4,10 +4,18 @@
 
 #include <cctype>
 
+#include "base/XmlGuard.h"
+
 namespace {
 
 constexpr std::string_view WRAPPER_HEAD = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><richtext>";
 constexpr std::string_view WRAPPER_TAIL = "</richtext>";
+
+// The bounds every piece of XML from outside meets before it is parsed (base/XmlGuard.h), on the
+// wrapped text: the wrapper adds one level. They also bound the attributes of one element, which
+// the parser compares with each other.
+constexpr XmlLimits RICH_TEXT_LIMITS { GTRichTextMarkup::MAX_BYTES + 128, GTRichTextMarkup::MAX_DEPTH + 2, 32,
+                                       8 * GTRichTextMarkup::MAX_TAGS };
 
 std::string Lower(std::string_view name) {
     std::string lower(name);
@@ -135,6 +143,7 @@ bool GTRichTextMarkup::Parse(std::string_view text, GTRichTextNode& root) {
     std::string wrapped;
     wrapped.reserve(WRAPPER_HEAD.size() + text.size() + WRAPPER_TAIL.size());
     wrapped.append(WRAPPER_HEAD).append(text).append(WRAPPER_TAIL);
+    if (!XmlWithinLimits(wrapped, RICH_TEXT_LIMITS)) return false;
 
     // White space in rich text is drawn as written. The switch is the parser's, for the whole
     // process; no other XML the program reads holds text that white space would change.
