@@ -7,6 +7,7 @@
 #include "base/CMD5.h"
 #include "base/ClientVersion.h"
 #include "base/Config.h"
+#include "game/OperatorOrigins.h"
 #include "telemetry/CEthernetMac.h"
 
 namespace {
@@ -142,22 +143,32 @@ HRESULT ExternalAPIDispatch::Invoke(DISPID dispid, const Guid& iid, std::uint32_
                                     const DISPPARAMS* params, Variant* result, const BridgeCaller& caller) {
     using Slot = Registry::Slot;
     const bool methodCall = (flags & DISPATCH_METHOD) != 0;
+    // Signing in, opening the game, the stored value, the tracking record, the page state and
+    // the log belong to the operator's pages; any other page gets empty answers and no effect.
+    // Asked at each call, as the addresses in urls.config are read at each use.
+    auto operatorPage = [&] { return IsOperatorPage(caller.pageUrl, m_localServerPort); };
 
     switch (dispid) {
         case DISPID_READ_LOCAL_STORAGE:
-            if (methodCall && result) *result = Variant::Text(ReadConfigString(config::APP_COOKIE));
+            if (methodCall && result) {
+                *result = Variant::Text(operatorPage() ? ReadConfigString(config::APP_COOKIE) : std::string());
+            }
             break;
 
         case DISPID_WRITE_LOCAL_STORAGE:
-            if (methodCall && params) {
+            if (methodCall && params && operatorPage()) {
                 WriteConfigString(config::APP_COOKIE, CutText(TextArgument(*params, 0), MAX_COOKIE_BYTES));
             }
             break;
 
         case DISPID_READ_TRACK_INFO:
             if (result) {
-                CEthernetMac mac;
-                *result = Variant::Text(BuildTrackInfo(Now(), ClientFileVersion(), mac.GetMacText()));
+                std::string record;
+                if (operatorPage()) {
+                    CEthernetMac mac;
+                    record = BuildTrackInfo(Now(), ClientFileVersion(), mac.GetMacText());
+                }
+                *result = Variant::Text(std::move(record));
             }
             break;
 
@@ -166,7 +177,8 @@ HRESULT ExternalAPIDispatch::Invoke(DISPID dispid, const Guid& iid, std::uint32_
             break;
 
         case DISPID_CLOSE_WINDOW:
-            // Only the page's own pop-up closes; a page in any other view closes nothing.
+            // Only the page's own pop-up closes, whoever's page it shows; a page in any other view
+            // closes nothing.
             if (caller.view) {
                 if (auto entry = m_registry->Active(Slot::CLOSE_WINDOW, caller.view); entry && entry->close) {
                     entry->close();
@@ -175,7 +187,7 @@ HRESULT ExternalAPIDispatch::Invoke(DISPID dispid, const Guid& iid, std::uint32_
             break;
 
         case DISPID_ON_USER_LOGIN_SUCCESS:
-            if (params) {
+            if (params && operatorPage()) {
                 if (auto entry = m_registry->Active(Slot::USER_LOGIN_SUCCESS); entry && entry->text) {
                     entry->text(TextArgument(*params, 0));
                 }
@@ -184,7 +196,7 @@ HRESULT ExternalAPIDispatch::Invoke(DISPID dispid, const Guid& iid, std::uint32_
 
         case DISPID_OPEN_GAME_WINDOW: {
             int value = 0;
-            if (params) {
+            if (params && operatorPage()) {
                 if (auto entry = m_registry->Active(Slot::OPEN_GAME_WINDOW); entry && entry->openGame) {
                     value = entry->openGame(VariantToInt32(ScriptArgument(*params, 0)), TextArgument(*params, 1));
                 }
@@ -197,12 +209,12 @@ HRESULT ExternalAPIDispatch::Invoke(DISPID dispid, const Guid& iid, std::uint32_
             if (result) {
                 auto entry = m_registry->Active(Slot::SHOW_TYPE);
                 // True is 1 here, the value pages compare against.
-                *result = Variant::Bool(entry && entry->showType && entry->showType() ? 1 : 0);
+                *result = Variant::Bool(entry && entry->showType && operatorPage() && entry->showType() ? 1 : 0);
             }
             break;
 
         case DISPID_LOG_GAME_INFO:
-            if (params) {
+            if (params && operatorPage()) {
                 if (auto entry = m_registry->Active(Slot::LOG_GAME_INFO); entry && entry->text) {
                     entry->text(TextArgument(*params, 0));
                 }

@@ -16,6 +16,12 @@
 // The web view's script object is a thin shim over CallFromPage, so a page's call and a test
 // take the same road through the name table and Invoke.
 //
+// Only the operator's pages (OperatorOrigins.h) may sign the user in, open the game window, read
+// or write the stored value, read the tracking record or the launcher's page state, and write to
+// log.txt. For any other page those methods do nothing and answer empty values (an empty text,
+// 0, false). popupWindow does nothing for anyone; closeWindow closes at most the caller's own
+// pop-up.
+//
 // All calls and registrations happen on the user-interface thread.
 
 enum BridgeDispid : DISPID {
@@ -51,7 +57,8 @@ inline constexpr BridgeMethod BRIDGE_METHODS[] = {
 };
 
 // Who makes a call: the browser view it comes from (an identity only, never dereferenced) and the
-// address of the calling page or frame, as the browser knows it.
+// address of the calling page or frame as the browser knows it; never a text the page hands over,
+// since the address decides what the page may do.
 struct BridgeCaller {
     const void* view { nullptr };
     std::string pageUrl;

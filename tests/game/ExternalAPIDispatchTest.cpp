@@ -444,4 +444,65 @@ TEST_F(BridgeTest, APagesCallTakesTheNameTableAndInvoke) {
     EXPECT_EQ(calls.log[0].size(), ExternalAPIDispatch::MAX_ARGUMENT_BYTES);
 }
 
+TEST_F(BridgeTest, OnlyTheOperatorsPagesReachTheGuardedMethods) {
+    int popupView = 0;
+    auto held = RegisterAll(&popupView);
+    platformPageShown = true;
+    WriteConfigString(config::APP_COOKIE, "secret");
+    bridge.SetLocalServerPort(4123);
+    dir.Write("urls.config", dir.Read("urls.config") + "[URLS]\r\nsuggesturl=http://feedback.operator.example/f\r\n");
+    const std::string configBefore = dir.Read("urls.config");
+
+    struct Case {
+        const char* url;
+        bool operatorPage;
+    } cases[] = {
+        { OPERATOR_PAGE, true },
+        { "http://service.talvane.example/mc_msg", true },
+        { "http://feedback.operator.example/other", true },
+        { "http://127.0.0.1:4123/game.html", true },
+        { "http://evil.example/", false },
+        { "http://www.talvane.example@evil.example/", false },
+        { "https://www.talvane.example/", false },
+        { "http://www.talvane.example:8080/", false },
+        { "http://127.0.0.1:4124/", false },
+        { "about:blank", false },
+        { "", false },
+        { "not a url at all", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        calls = Calls();
+        const BridgeCaller page { &popupView, c.url };
+        const std::string own = c.operatorPage ? "secret" : "";
+
+        EXPECT_EQ(bridge.CallFromPage("readLocalStorage", {}, page).value, Variant::Text(own));
+        bridge.CallFromPage("writeLocalStorage", { "overwritten" }, page);
+        EXPECT_EQ(ReadConfigString(config::APP_COOKIE), c.operatorPage ? "overwritten" : "secret");
+        WriteConfigString(config::APP_COOKIE, "secret");
+
+        Variant track = bridge.CallFromPage("readTrackInfo", {}, page).value;
+        EXPECT_EQ(track.vt, VT_BSTR);
+        EXPECT_EQ(track.bstrVal.empty(), !c.operatorPage);
+        EXPECT_EQ(bridge.CallFromPage("GetShowType", {}, page).value, Variant::Bool(c.operatorPage ? 1 : 0));
+        EXPECT_EQ(bridge.CallFromPage("OpenGameWindow", { "1", "u" }, page).value,
+                  Variant::Int(c.operatorPage ? 42 : 0));
+        bridge.CallFromPage("OnUserLoginSuccess", { "ann" }, page);
+        bridge.CallFromPage("LogGameInfo", { "line" }, page);
+        EXPECT_EQ(calls.openGame.size(), c.operatorPage ? 1u : 0u);
+        EXPECT_EQ(calls.login.size(), c.operatorPage ? 1u : 0u);
+        EXPECT_EQ(calls.log.size(), c.operatorPage ? 1u : 0u);
+
+        // Any page may close the pop-up it is shown in.
+        bridge.CallFromPage("closeWindow", {}, page);
+        EXPECT_EQ(calls.closed.size(), 1u);
+    }
+    EXPECT_EQ(dir.Read("urls.config"), configBefore) << "no other page changed the settings";
+
+    // Without the local server its address is no operator's page.
+    bridge.SetLocalServerPort(0);
+    EXPECT_EQ(bridge.CallFromPage("readLocalStorage", {}, BridgeCaller { nullptr, "http://127.0.0.1:4123/" }).value,
+              Variant::Text(""));
+}
+
 }  // namespace
