@@ -1,7 +1,6 @@
 #include "server/ResourceServer.h"
 
-#include <fstream>
-
+#include "base/GameLog.h"
 #include "base/PathUtils.h"
 #include "platform/HttpFileServer.h"
 #include "platform/NativePath.h"
@@ -29,11 +28,6 @@ const platform::HttpFileServer::ContentTypes& ResourceContentTypes() {
     return types;
 }
 
-void AppendLogLine(const std::string& line) {
-    std::ofstream log(platform::NativePath(AppPath("log.txt")), std::ios::binary | std::ios::app);
-    log << line << "\r\n";
-}
-
 }  // namespace
 
 ResourceServer::ResourceServer(CloseRequest requestClose)
@@ -46,7 +40,7 @@ bool ResourceServer::StartResourceServer() {
 
     m_manager->Initialize();
     if (!m_manager->Listen()) {
-        AppendLogLine("mg bind error");
+        AppendGameLog("mg bind error");
         m_manager->Shutdown();
         if (m_requestClose) m_requestClose();
         return false;
