@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/InstanceRelay.h"
 #include "base/PathUtils.h"
 #include "gt/GTResourceManager.h"
 #include "gt/GTShandowCtrl.h"
@@ -26,9 +27,8 @@ bool CTlvcApp::InitInstance() {
 
 int CTlvcApp::ExitInstance() { return platform::Application::ExitInstance(); }
 
-bool CTlvcApp::RelayToRunningClient(const std::string&) {
-    // The single-instance relay joins here; until it does, every start runs on.
-    return false;
+bool CTlvcApp::RelayToRunningClient(const std::string& commandLine) {
+    return !RelayToRunningInstance(commandLine, m_instancePort);
 }
 
 bool CTlvcApp::HandOffPendingUpgrade() {
