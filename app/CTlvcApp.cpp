@@ -6,6 +6,7 @@
 #include "base/PathUtils.h"
 #include "gt/GTResourceManager.h"
 #include "gt/GTShandowCtrl.h"
+#include "launcher/ClientUpgrade.h"
 
 bool CTlvcApp::InitInstance() {
     if (RelayToRunningClient(CommandLine())) return false;
@@ -31,10 +32,7 @@ bool CTlvcApp::RelayToRunningClient(const std::string& commandLine) {
     return !RelayToRunningInstance(commandLine, m_instancePort);
 }
 
-bool CTlvcApp::HandOffPendingUpgrade() {
-    // The client upgrade joins here; until it does, no upgrade is ever waiting.
-    return false;
-}
+bool CTlvcApp::HandOffPendingUpgrade() { return RunPendingUpgrade(); }
 
 bool CTlvcApp::InitCommonControls() { return InitToolkit(); }
 

@@ -54,12 +54,13 @@ protected:
         int status;
         std::string errors;
     };
-    Run StartClient(const std::string& arguments, const std::string& runtime) {
+    Run StartClient(const std::string& arguments, const std::string& runtime, int* processId = nullptr,
+                    const std::string& client = TLVC_PATH) {
         const std::string errors = (m_dir / ("errors-" + std::to_string(++m_runs))).string();
         const int pid = platform::StartProcess(
-            "/bin/sh",
-            { "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" " + arguments + " 2> \"$ERRORS\"", TLVC_PATH },
+            "/bin/sh", { "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" " + arguments + " 2> \"$ERRORS\"", client },
             { { "ERRORS", errors }, { "XDG_RUNTIME_DIR", runtime } });
+        if (processId) *processId = pid;
         int status = -1;
         EXPECT_TRUE(PumpUntil([&] { return platform::TryWaitForProcess(pid, &status); }));
         return { status, m_dir.Read(std::filesystem::path(errors).filename().string()) };
@@ -126,6 +127,44 @@ TEST_F(InstanceRelayTest, ASecondClientProgramPostsItsRequestToTheLauncherAndEnd
         EXPECT_EQ(launcher.received[0].wParam, c.code);
         EXPECT_EQ(launcher.received[0].lParam, 0);
     }
+}
+
+// Step 2 of the real program: with an upgrade program waiting beside it, the client starts it
+// with "silence", its installation and its own process id, clears the record and ends before the
+// display is looked for. While another client runs, step 1 ends the start first and the upgrade
+// keeps waiting.
+TEST_F(InstanceRelayTest, AWaitingUpgradeIsHandedOverOnlyWhenNoClientRuns) {
+    namespace fs = std::filesystem;
+    const fs::path installation = m_dir / "installation";
+    fs::create_directories(installation);
+    fs::copy_file(TLVC_PATH, installation / "Tlvc");
+    const std::string upgrade =
+        "#!/bin/sh\n"
+        "{ echo \"$*\"; echo \"$INSTALLPATH\"; echo \"$CALLPROCESSID\"; } > \"$0.tmp\" && "
+        "mv \"$0.tmp\" \"$0.record\"\n";
+    m_dir.Write("installation/update/upgrade_2.exe", upgrade);
+    const std::string waiting = "[UPGRADE]\nneed=1\nupgrade-exe=upgrade_2.exe\n";
+    m_dir.Write("installation/update/upgrade.ini", waiting);
+    const fs::path record = installation / "update/upgrade_2.exe.record";
+
+    {
+        InstancePort running;
+        ASSERT_TRUE(running.Hold(INSTANCE_PORT_NAME, [](const std::string&) { return platform::TargetId(0); }));
+        const Run run = StartClient("", m_runtime, nullptr, (installation / "Tlvc").string());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(m_dir.Read("installation/update/upgrade.ini"), waiting);
+        EXPECT_FALSE(fs::exists(record));
+    }
+
+    int pid = -1;
+    const Run run = StartClient("", m_runtime, &pid, (installation / "Tlvc").string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(record); }));
+    EXPECT_EQ(m_dir.Read("installation/update/upgrade_2.exe.record"),
+              "silence\n" + installation.string() + "/\n" + std::to_string(pid) + "\n");
+    EXPECT_EQ(m_dir.Read("installation/update/upgrade.ini"), "[UPGRADE]\nneed=0\nupgrade-exe=\n");
 }
 
 // Without a private runtime directory the port is an abstract name that another user of the
