@@ -22,6 +22,7 @@ Structure
         VersionService the client version service /mc_version: the JSON reply the test set.
         UpgradeProgram the upgrade program below /mc_upgrade/: a script that records how it was
                        started.
+        PlatformPage   the signed platform page /kxmain: checks the address's signature.
         ControlApi     the test's remote control under /__sim/.
 
 Paths: `path` is the URL path as sent (percent-encoding kept, no query). Faults match either that
@@ -53,6 +54,12 @@ counted as connections):
                           the reply names version 1.1.6.0 and no address.
     GET  /__sim/upgrade   {"path": an address below /mc_upgrade/, "sha256": the program's digest}
 
+The platform page (/kxmain) takes account, time and verify_key from the query (values
+percent-decoded to bytes; the account is sent as GBK bytes, raw or encoded) and checks that
+verify_key is the MD5 of account "." time "." and the signing key the client shares with it. It
+answers 200 with an HTML page whose title, and the text of its element "result", is "verified"
+or "not verified"; the element "account" shows the account read as GBK.
+
 The upgrade program (any path below /mc_upgrade/) is a shell script. Started, it writes
 upgrade-record.txt beside itself, whole or not at all: "argc=", "args=" (its arguments joined by
 spaces), "INSTALLPATH=" and "CALLPROCESSID=" lines ("<unset>" for a variable not set).
@@ -69,6 +76,7 @@ Faults (per path, for every later request of it until cleared):
 
 import argparse
 import hashlib
+import html
 import json
 import os
 import select
@@ -353,6 +361,31 @@ class UpgradeProgram(Endpoint):
         return Response(200, UPGRADE_PROGRAM, "application/octet-stream")
 
 
+PLATFORM_SIGNING_KEY = b"!%&*QX529dawn^$4"
+
+
+class PlatformPage(Endpoint):
+    """The operator's platform page: shows whether the address it was opened with is signed."""
+
+    def handle(self, request):
+        if request.method not in ("GET", "HEAD"):
+            return html_page(405, "Method Not Allowed")
+        params = {}
+        for part in request.query.encode("latin-1").split(b"&"):
+            name, _, value = part.partition(b"=")
+            params[urllib.parse.unquote_to_bytes(name)] = urllib.parse.unquote_to_bytes(value)
+        account = params.get(b"account")
+        time = params.get(b"time")
+        key = params.get(b"verify_key")
+        verified = (account is not None and time is not None and key is not None and
+                    hashlib.md5(account + b"." + time + b"." + PLATFORM_SIGNING_KEY).hexdigest().encode("ascii") == key)
+        result = "verified" if verified else "not verified"
+        shown = html.escape((account or b"").decode("gbk", errors="replace"))
+        page = ("<html><head><meta charset=\"utf-8\"><title>%s</title></head><body>"
+                "<p id=\"result\">%s</p><p id=\"account\">%s</p></body></html>" % (result, result, shown))
+        return Response(200, page.encode("utf-8"), HTML)
+
+
 class ControlApi(Endpoint):
     def __init__(self, sim):
         self._sim = sim
@@ -584,6 +617,7 @@ def build_simulator(args):
     sim.version = VersionService()
     sim.register("/mc_version", sim.version)
     sim.register(UPGRADE_PATH, UpgradeProgram())
+    sim.register("/kxmain", PlatformPage())
     sim.set_default(ResourceHost(args.root))
     return sim
 
