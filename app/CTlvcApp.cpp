@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "app/InstanceRelay.h"
 #include "base/PathUtils.h"
 #include "gt/GTResourceManager.h"
 #include "gt/GTShandowCtrl.h"
+#include "launcher/ClientUpgrade.h"
 
 bool CTlvcApp::InitInstance() {
     if (RelayToRunningClient(CommandLine())) return false;
@@ -26,15 +28,11 @@ bool CTlvcApp::InitInstance() {
 
 int CTlvcApp::ExitInstance() { return platform::Application::ExitInstance(); }
 
-bool CTlvcApp::RelayToRunningClient(const std::string&) {
-    // The single-instance relay joins here; until it does, every start runs on.
-    return false;
+bool CTlvcApp::RelayToRunningClient(const std::string& commandLine) {
+    return !RelayToRunningInstance(commandLine, m_instancePort);
 }
 
-bool CTlvcApp::HandOffPendingUpgrade() {
-    // The client upgrade joins here; until it does, no upgrade is ever waiting.
-    return false;
-}
+bool CTlvcApp::HandOffPendingUpgrade() { return RunPendingUpgrade(); }
 
 bool CTlvcApp::InitCommonControls() { return InitToolkit(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Application.h"
+#include "platform/InstancePort.h"
 
 // The client's application object. InitInstance decides, in a fixed order, whether this process
 // runs at all, prepares the process-wide services and opens the launcher. Each step is a hook of
@@ -41,4 +42,8 @@ protected:
     virtual void CreateLauncherFrame();
     // Step 10. Centres the launcher and switches it to its login page.
     virtual void ShowLoginPage();
+
+private:
+    // The single-instance port, held by the first client for its whole life.
+    platform::InstancePort m_instancePort;
 };

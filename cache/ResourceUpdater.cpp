@@ -7,6 +7,7 @@
 #include "base/Config.h"
 #include "base/FileUtils.h"
 #include "base/PathUtils.h"
+#include "base/Sha256.h"
 #include "platform/NativePath.h"
 
 namespace fs = std::filesystem;
@@ -267,6 +268,13 @@ void ResourceUpdater::MarkTransferring(std::size_t index) {
 void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& body) {
     if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
     const UpdateTask task = m_tasks[index];
+
+    // A task that names its digest commits only the body that has it: anything else is a failed
+    // transfer, stored nowhere and recorded nowhere.
+    if (!task.sha256.empty() && Sha256Hex(body) != task.sha256) {
+        OnTaskFailed(index);
+        return;
+    }
 
     // A manifest is read before it is stored: a copy that does not parse is never kept, so no
     // later run starts from one. Such a body is a failed transfer. Only the run's own manifest

@@ -1,5 +1,7 @@
 #include "cache/UpdateTask.h"
 
+#include "base/Sha256.h"
+
 UpdateTask MakeUpdateTask(const std::string& path, const std::string& prefix, const std::string& version) {
     UpdateTask task;
     std::size_t slash = path.rfind('/');
@@ -18,14 +20,16 @@ UpdateTask MakeUpdateTask(const std::string& path, const std::string& prefix, co
 }
 
 std::optional<UpdateTask> MakeUpgradeTask(const std::string& newVersion, const std::string& url,
-                                          const std::string& clientVersion) {
+                                          const std::string& clientVersion, const std::string& sha256) {
     const std::string path = "upgrade_" + newVersion + ".exe";
     if (newVersion.empty() || path.find_first_of("/\\") != std::string::npos || !StaysInsideCache(path)) {
         return std::nullopt;
     }
+    if (!sha256.empty() && NormalizeSha256Hex(sha256) != sha256) return std::nullopt;
     UpdateTask task = MakeUpdateTask(path, "", clientVersion);
     task.url = url;
     task.kind = TaskKind::Upgrade;
+    task.sha256 = sha256;
     return task;
 }
 

@@ -35,6 +35,8 @@ struct UpdateTask {
     std::string url;  // without the "?v=" suffix added when the transfer starts
     int phase { PHASE_MANIFESTS };
     TaskKind kind { TaskKind::File };
+    // When set (64 lowercase hexadecimal digits), only a body with this SHA-256 is committed.
+    std::string sha256;
 
     // Below the program directory: "update/" + dir, and "update/" + dir + storedName.
     std::string CacheDirectory() const { return "update/" + dir; }
@@ -47,9 +49,11 @@ UpdateTask MakeUpdateTask(const std::string& path, const std::string& prefix, co
 // The task that downloads client version `newVersion` from `url`: "upgrade_" + newVersion + ".exe"
 // at the top of the cache, fetched with the running client's version `clientVersion`, phase 0.
 // Nothing when the version text cannot be part of a file name there (empty, or holding a path
-// separator or a NUL): the version comes from the network.
+// separator or a NUL): the version comes from the network. With `sha256` (a digest as
+// NormalizeSha256Hex gives it) only a program with that digest is committed; nothing when it is
+// set and no such digest.
 std::optional<UpdateTask> MakeUpgradeTask(const std::string& newVersion, const std::string& url,
-                                          const std::string& clientVersion);
+                                          const std::string& clientVersion, const std::string& sha256 = "");
 
 // True when `relative` stays inside the directory it is resolved against: not absolute, no drive
 // letter, no ".." component, whichever separator it uses. Manifests are operator input; an entry

@@ -11,6 +11,14 @@ namespace platform {
 
 class PortResponder;
 
+// What became of an attempt to take a port.
+enum class PortHoldResult {
+    Held,              // this process holds it now
+    InUse,             // another process of this user (and session) holds it: the running instance
+    InUseByOtherUser,  // another user's process has the abstract name: no instance of ours
+    Failed,            // it could not be made
+};
+
 // The single-instance port: a per-user, per-session local socket named after a text (the
 // client's is "Tlvc - HostWnd"). It is the client's single-instance lock and its way of
 // posting to another process's window by title:
@@ -20,6 +28,9 @@ class PortResponder;
 //   its top-level window of a given title; the holder answers whether such a window exists.
 // Only processes of the same user reach each other. A session is told apart by XDG_RUNTIME_DIR,
 // so programs started with another runtime directory (tests) never meet the user's own client.
+// The port lies in that directory when it is private to the user (owned by the user, closed to
+// everyone else), where no one else can take it first. Without one it is an abstract socket name,
+// which any user of the machine could bind first: such a port is no instance of ours.
 
 // The holder's side. Created, used and destroyed on the user-interface thread: the requests are
 // answered there, in the queue's order with the other posted messages.
@@ -37,6 +48,9 @@ public:
     // Takes the port named `name`. False when another process of this user and session holds it
     // (or it cannot be made). `lookup` defaults to Window::FindTopLevel.
     bool Hold(const std::string& name, WindowLookup lookup = {});
+    // The same, saying who holds the port when this process cannot. Failed while this object
+    // holds a port already.
+    PortHoldResult TryHold(const std::string& name, WindowLookup lookup = {});
     bool IsHeld() const;
     // Gives the port up; a connection being answered is dropped. Idempotent.
     void Release();
@@ -78,5 +92,10 @@ public:
 private:
     int m_socket { -1 };
 };
+
+// Where the port named `name` lies for this process's user and session: the socket's path in
+// the private runtime directory, or "@" followed by the abstract socket name. For diagnostics and
+// tests; the port's users only need the name.
+std::string InstancePortLocation(const std::string& name);
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/Window.h"
@@ -57,21 +60,59 @@ std::string Hex(std::uint64_t value) {
     return text;
 }
 
-// The abstract socket address of a port: the user, the session (runtime directory) and the name.
-// Abstract names vanish with the last socket bound to them, so a dead holder leaves nothing.
-bool PortAddress(const std::string& name, sockaddr_un& address, socklen_t& length) {
+// Where a port lives: a socket in the user's private runtime directory, guarded by a lock file
+// beside it, or else an abstract socket name.
+struct PortLocation {
+    sockaddr_un address {};
+    socklen_t length { 0 };
+    std::string socketPath;  // empty for an abstract name
+    std::string lockPath;
+};
+
+// $XDG_RUNTIME_DIR when it is a directory of this user that nobody else may enter: nothing in it
+// can belong to another user, so no one else can take a port there first.
+std::optional<std::string> PrivateRuntimeDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/') return std::nullopt;
+    struct stat info {};
+    if (stat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
+        return std::nullopt;
+    }
+    std::string directory = runtime;
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    if (directory == "/") return std::nullopt;
+    return directory;
+}
+
+// The port of a name: in the private runtime directory when there is one and the path fits a
+// socket address; otherwise an abstract name made of the user, the session (runtime directory)
+// and the name. Abstract names vanish with the last socket bound to them, so a dead holder leaves
+// nothing; a socket file left by a dead holder is replaced by the next one (see TryHold).
+bool LocatePort(const std::string& name, PortLocation& location) {
+    location = PortLocation {};
+    location.address.sun_family = AF_UNIX;
+    const bool plainName = name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+    if (auto runtime = PrivateRuntimeDirectory()) {
+        std::string path = *runtime + "/tlv-port." + (plainName ? name : "#" + Hex(Fnv1a(name)));
+        if (path.size() + 1 > sizeof location.address.sun_path) path = *runtime + "/tlv-port.#" + Hex(Fnv1a(name));
+        if (path.size() + 1 <= sizeof location.address.sun_path) {
+            std::memcpy(location.address.sun_path, path.c_str(), path.size() + 1);
+            location.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+            location.socketPath = path;
+            location.lockPath = path + ".lock";
+            return true;
+        }
+    }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string text = "tlv-port." + std::to_string(getuid()) + "." + Hex(Fnv1a(runtime ? runtime : "")) + ".";
     // A name too long for the address is replaced by its hash.
-    if (text.size() + name.size() + 1 > sizeof address.sun_path) {
+    if (text.size() + name.size() + 1 > sizeof location.address.sun_path) {
         text += "#" + Hex(Fnv1a(name));
     } else {
         text += name;
     }
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, text.data(), text.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
+    std::memcpy(location.address.sun_path + 1, text.data(), text.size());
+    location.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
     return true;
 }
 
@@ -81,6 +122,80 @@ bool PeerIsSameUser(int socket) {
     socklen_t size = sizeof credentials;
     if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
     return credentials.uid == getuid();
+}
+
+// A listener whose queue is full, one that never accepts, is given this long; a holder of ours
+// accepts at once.
+constexpr int CONNECT_MS = 500;
+
+int ConnectTo(const PortLocation& location) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CONNECT_MS);
+    while (connect(fd, reinterpret_cast<const sockaddr*>(&location.address), location.length) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+            poll(nullptr, 0, 10);
+            continue;
+        }
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ListenAt(const PortLocation& location) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&location.address), location.length) != 0 || listen(fd, 16) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Takes a port in the private runtime directory. The lock file decides who holds it: the kernel
+// drops the lock with its holder, however the holder ends, and only the lock's owner replaces the
+// socket file, which a holder that died leaves behind.
+PortHoldResult ListenInRuntimeDirectory(const PortLocation& location, int& listenSocket, int& lockFile) {
+    int lock = open(location.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return PortHoldResult::Failed;
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(lock);
+        return error == EWOULDBLOCK ? PortHoldResult::InUse : PortHoldResult::Failed;
+    }
+    unlink(location.socketPath.c_str());
+    listenSocket = ListenAt(location);
+    if (listenSocket < 0) {
+        close(lock);
+        return PortHoldResult::Failed;
+    }
+    lockFile = lock;
+    return PortHoldResult::Held;
+}
+
+// Takes an abstract port. A name in use is asked who holds it: one of this user's processes is an
+// instance; any other user could have bound the name first, and that is no instance of ours.
+PortHoldResult ListenAbstract(const PortLocation& location, int& listenSocket) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        listenSocket = ListenAt(location);
+        if (listenSocket >= 0) return PortHoldResult::Held;
+        if (errno != EADDRINUSE) return PortHoldResult::Failed;
+        int probe = ConnectTo(location);
+        if (probe < 0) continue;  // its holder has just gone, or it does not listen
+        const bool sameUser = PeerIsSameUser(probe);
+        close(probe);
+        return sameUser ? PortHoldResult::InUse : PortHoldResult::InUseByOtherUser;
+    }
+    return PortHoldResult::Failed;
 }
 
 // Waits until `socket` can be read; false on time-out or when `socket` hung up with nothing left.
@@ -176,6 +291,8 @@ private:
 
 struct InstancePort::State {
     int listenSocket { -1 };
+    int lockFile { -1 };     // held while the port is, when it lies in the runtime directory
+    std::string socketPath;  // the socket file there, removed on release
     int wakeRead { -1 };
     int wakeWrite { -1 };
     std::atomic<bool> stopping { false };
@@ -283,25 +400,35 @@ InstancePort::InstancePort() = default;
 InstancePort::~InstancePort() { Release(); }
 
 bool InstancePort::Hold(const std::string& name, WindowLookup lookup) {
-    if (IsHeld()) return false;
-    sockaddr_un address {};
-    socklen_t length = 0;
-    if (!PortAddress(name, address, length)) return false;
+    return TryHold(name, std::move(lookup)) == PortHoldResult::Held;
+}
 
-    int listenSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenSocket < 0) return false;
-    if (bind(listenSocket, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(listenSocket, 16) != 0) {
+PortHoldResult InstancePort::TryHold(const std::string& name, WindowLookup lookup) {
+    if (IsHeld()) return PortHoldResult::Failed;
+    PortLocation location;
+    if (!LocatePort(name, location)) return PortHoldResult::Failed;
+
+    int listenSocket = -1;
+    int lockFile = -1;
+    const PortHoldResult taken = location.socketPath.empty()
+                                     ? ListenAbstract(location, listenSocket)
+                                     : ListenInRuntimeDirectory(location, listenSocket, lockFile);
+    if (taken != PortHoldResult::Held) return taken;
+    auto giveUp = [&] {
         close(listenSocket);
-        return false;
-    }
+        if (lockFile >= 0) {
+            unlink(location.socketPath.c_str());
+            close(lockFile);
+        }
+        return PortHoldResult::Failed;
+    };
     int wake[2];
-    if (pipe2(wake, O_CLOEXEC) != 0) {
-        close(listenSocket);
-        return false;
-    }
+    if (pipe2(wake, O_CLOEXEC) != 0) return giveUp();
 
     auto state = std::make_shared<State>();
     state->listenSocket = listenSocket;
+    state->lockFile = lockFile;
+    state->socketPath = location.socketPath;
     state->wakeRead = wake[0];
     state->wakeWrite = wake[1];
     m_responder = std::make_unique<PortResponder>(lookup ? std::move(lookup) : WindowLookup(&Window::FindTopLevel));
@@ -309,14 +436,13 @@ bool InstancePort::Hold(const std::string& name, WindowLookup lookup) {
     try {
         state->acceptThread = std::thread([raw = state.get()] { raw->AcceptLoop(); });
     } catch (const std::system_error&) {
-        close(listenSocket);
         close(wake[0]);
         close(wake[1]);
         m_responder.reset();
-        return false;
+        return giveUp();
     }
     m_state = std::move(state);
-    return true;
+    return PortHoldResult::Held;
 }
 
 bool InstancePort::IsHeld() const { return m_state != nullptr; }
@@ -329,8 +455,13 @@ void InstancePort::Release() {
     while (write(state.wakeWrite, &byte, 1) < 0 && errno == EINTR) {
     }
     state.acceptThread.join();
-    // The port is free from here on: a new holder may bind the name at once.
+    // The port is free from here on: a new holder may bind the name at once. The socket file goes
+    // before the lock, so no new holder's socket is ever removed.
     close(state.listenSocket);
+    if (state.lockFile >= 0) {
+        unlink(state.socketPath.c_str());
+        close(state.lockFile);
+    }
     {
         std::lock_guard lock(state.connectionsMutex);
         for (auto& connection : state.connections) shutdown(connection.socket, SHUT_RDWR);
@@ -350,21 +481,24 @@ InstancePortClient::~InstancePortClient() { Disconnect(); }
 
 bool InstancePortClient::Connect(const std::string& name) {
     Disconnect();
-    sockaddr_un address {};
-    socklen_t length = 0;
-    if (!PortAddress(name, address, length)) return false;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    PortLocation location;
+    if (!LocatePort(name, location)) return false;
+    int fd = ConnectTo(location);
     if (fd < 0) return false;
-    int result;
-    do {
-        result = connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0 || !PeerIsSameUser(fd)) {
+    if (!PeerIsSameUser(fd)) {
         close(fd);
         return false;
     }
     m_socket = fd;
     return true;
+}
+
+std::string InstancePortLocation(const std::string& name) {
+    PortLocation location;
+    if (!LocatePort(name, location)) return {};
+    if (!location.socketPath.empty()) return location.socketPath;
+    const std::size_t length = location.length - offsetof(sockaddr_un, sun_path) - 1;
+    return "@" + std::string(location.address.sun_path + 1, length);
 }
 
 void InstancePortClient::Disconnect() {

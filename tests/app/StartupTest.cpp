@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,15 +92,19 @@ TEST(Startup, TheWholeCommandLineReachesTheRelayAsOneText) {
 TEST(Startup, TheClientProgramRunsItsStartUp) {
     test::TempDir dir;
     auto err = dir / "stderr.txt";
+    // A session of its own: no other client is met there.
+    const auto runtime = dir / "run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     int pid = platform::StartProcess("/bin/sh",
                                      { "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" auto 2> \"$ERR\"", TLVC_PATH },
-                                     { { "ERR", err.string() } });
+                                     { { "ERR", err.string() }, { "XDG_RUNTIME_DIR", runtime.string() } });
     ASSERT_GT(pid, 0);
     EXPECT_EQ(platform::WaitForProcess(pid), 1);
     EXPECT_NE(dir.Read("stderr.txt").find("no graphical display"), std::string::npos);
 
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display for the second half";
-    pid = platform::StartProcess(TLVC_PATH, { "#kx#" }, {});
+    pid = platform::StartProcess(TLVC_PATH, { "#kx#" }, { { "XDG_RUNTIME_DIR", runtime.string() } });
     ASSERT_GT(pid, 0);
     EXPECT_EQ(platform::WaitForProcess(pid), 0);
 }

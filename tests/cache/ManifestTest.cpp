@@ -43,6 +43,13 @@ TEST(UpdateTask, TheUpgradeTaskNamesItsProgramAtTheTopOfTheCache) {
          { std::string(""), std::string("../../x"), std::string("a/b"), std::string("a\\b"), std::string("1\0x", 3) }) {
         EXPECT_FALSE(MakeUpgradeTask(version, "http://h/setup.exe", "1").has_value()) << version;
     }
+    // A digest to check the program against, in the one form the engine compares.
+    const std::string digest(64, 'a');
+    EXPECT_EQ(MakeUpgradeTask("2", "http://h/setup.exe", "1", digest)->sha256, digest);
+    EXPECT_EQ(MakeUpgradeTask("2", "http://h/setup.exe", "1")->sha256, "");
+    for (const std::string& bad : { std::string(64, 'A'), std::string(63, 'a'), std::string(64, 'g') }) {
+        EXPECT_FALSE(MakeUpgradeTask("2", "http://h/setup.exe", "1", bad).has_value()) << bad;
+    }
 }
 
 TEST(UpdateTask, PathsThatWouldLeaveTheCache) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/Config.h"
+#include "base/Sha256.h"
 #include "cache/Manifest.h"
 #include "cache/UpdateScheduler.h"
 #include "platform/Process.h"
@@ -407,6 +408,28 @@ TEST_F(UpdateEngineTest, AnUpgradeProgramIsAnnouncedForTheNextStart) {
     EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "upgrade_1.2.0.0.exe");
     EXPECT_EQ(updater.DoneCount(), 0);
     EXPECT_EQ(phases, (std::vector<int> { 3 }));
+}
+
+// An upgrade task that names the program's digest commits only that program: any other body is
+// a failed task, neither stored nor recorded for the next start.
+TEST_F(UpdateEngineTest, AnUpgradeWithADigestCommitsOnlyTheProgramThatHasIt) {
+    fs::create_directories(program / "update");
+    scheduler.SetSignedIn(true);
+    updater.AddTask(*MakeUpgradeTask("2", "http://h/a.exe", "1", Sha256Hex("MZ genuine")));
+    updater.AddTask(*MakeUpgradeTask("3", "http://h/b.exe", "1", Sha256Hex("MZ genuine")));
+    scheduler.Pump();
+    ASSERT_EQ(sent.size(), 2u);
+
+    scheduler.OnTransferResult(false, 0, "MZ tampered");
+    EXPECT_EQ(updater.Task(0).state, TASK_FAILED);
+    EXPECT_FALSE(fs::exists(program / "update/upgrade_2.exe"));
+    EXPECT_FALSE(fs::exists(program / "update/upgrade.ini"));
+
+    scheduler.OnTransferResult(false, 1, "MZ genuine");
+    EXPECT_EQ(updater.Task(1).state, TASK_DONE);
+    EXPECT_EQ(program.Read("update/upgrade_3.exe"), "MZ genuine");
+    EXPECT_EQ(ReadConfigInt(config::UPGRADE_NEED), 1);
+    EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "upgrade_3.exe");
 }
 
 // Whoever can change a manifest must not choose the program the next start runs.

@@ -10,12 +10,14 @@
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
 #include "platform/Window.h"
+#include "tests/support/PortSquatter.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
 using platform::InstancePort;
 using platform::InstancePortClient;
+using platform::PortHoldResult;
 using platform::PortPostResult;
 using test::ScopedVariable;
 
@@ -27,6 +29,14 @@ constexpr std::uint32_t WM_RELAY = 5054;
 // Port names of this test run only, so that no other run (or a real client) is ever reached.
 std::string PortName(const std::string& what) {
     return "Tlvc - HostWnd test " + what + " " + std::to_string(platform::CurrentProcessId());
+}
+
+// A directory only its owner may enter, as the user's runtime directory is.
+std::string PrivateDirectory(const test::TempDir& dir, const std::string& name) {
+    const std::filesystem::path path = dir / name;
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    return path.string();
 }
 
 // Runs this thread's message loop until `done` holds: the holder answers from its loop.
@@ -129,6 +139,77 @@ TEST_F(InstancePortTest, SessionsAreToldApartByTheRuntimeDirectory) {
     EXPECT_FALSE(InstancePortClient().Connect(name));
     InstancePort port;
     EXPECT_TRUE(port.Hold(name));
+}
+
+// In the user's private runtime directory the port is a socket file guarded by a lock: a holder
+// that is killed leaves the file, never the lock, and the next holder takes the port over.
+TEST_F(InstancePortTest, APrivateRuntimeDirectoryHoldsThePortAndADeadHoldersFileIsNoLock) {
+    const std::string name = PortName("runtime");
+    const std::string runtime = PrivateDirectory(m_dir, "run");
+    ScopedVariable session("XDG_RUNTIME_DIR", runtime);
+    const std::string location = platform::InstancePortLocation(name);
+    EXPECT_EQ(location, runtime + "/tlv-port." + name);
+
+    PortHolder holder(m_dir, name, { { "XDG_RUNTIME_DIR", runtime } });
+    InstancePortClient client;
+    ASSERT_TRUE(PumpUntil([&] { return client.Connect(name); }));
+    EXPECT_EQ(client.PostToWindow(CLIENT_TITLE, WM_RELAY, 2, 0), PortPostResult::Posted);
+    InstancePort port;
+    EXPECT_EQ(port.TryHold(name), PortHoldResult::InUse);
+
+    ASSERT_TRUE(PumpUntil([&] { return holder.Record() == "5054 2 0\n"; }));
+    holder.Kill();
+    EXPECT_TRUE(std::filesystem::exists(location));
+    EXPECT_FALSE(InstancePortClient().Connect(name));
+    EXPECT_EQ(port.TryHold(name), PortHoldResult::Held);
+    EXPECT_TRUE(InstancePortClient().Connect(name));
+    port.Release();
+    EXPECT_FALSE(std::filesystem::exists(location));
+    EXPECT_FALSE(InstancePortClient().Connect(name));
+
+    // A runtime directory that others may enter is no place for it.
+    std::filesystem::permissions(runtime, std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(platform::InstancePortLocation(name).substr(0, 1), "@");
+}
+
+// Without a private runtime directory the port is an abstract name, which any user of the machine
+// may bind first. Such a port is nobody's instance: it is told apart from a running instance, and
+// a private runtime directory takes the port out of the squatter's reach.
+TEST_F(InstancePortTest, AnotherUsersProcessOnTheNameIsNoInstance) {
+    const std::string name = PortName("squat");
+    ScopedVariable session("XDG_RUNTIME_DIR", (m_dir / "no-runtime").string());
+    test::PortSquatter squatter;
+    const auto status = squatter.Start(m_dir, platform::InstancePortLocation(name), test::PortSquatter::Mode::Accept);
+    if (status == test::PortSquatter::Status::NotRoot) GTEST_SKIP() << "becoming another user needs root";
+    ASSERT_EQ(status, test::PortSquatter::Status::Ready);
+
+    InstancePort port;
+    EXPECT_EQ(port.TryHold(name), PortHoldResult::InUseByOtherUser);
+    EXPECT_FALSE(port.IsHeld());
+    EXPECT_FALSE(InstancePortClient().Connect(name));
+
+    ScopedVariable privateSession("XDG_RUNTIME_DIR", PrivateDirectory(m_dir, "run"));
+    EXPECT_EQ(port.TryHold(name), PortHoldResult::Held);
+    EXPECT_TRUE(InstancePortClient().Connect(name));
+}
+
+// A squatter that never accepts fills its queue; neither side waits for it beyond a moment, and
+// it never counts as a running instance.
+TEST_F(InstancePortTest, ASquatterThatNeverAcceptsHoldsNobodyUp) {
+    const std::string name = PortName("stall");
+    ScopedVariable session("XDG_RUNTIME_DIR", (m_dir / "no-runtime").string());
+    test::PortSquatter squatter;
+    const auto status = squatter.Start(m_dir, platform::InstancePortLocation(name), test::PortSquatter::Mode::Stall);
+    if (status == test::PortSquatter::Status::NotRoot) GTEST_SKIP() << "becoming another user needs root";
+    ASSERT_EQ(status, test::PortSquatter::Status::Ready);
+    for (int round = 0; round < 2; ++round) {
+        InstancePort port;
+        const PortHoldResult result = port.TryHold(name);
+        EXPECT_TRUE(result == PortHoldResult::InUseByOtherUser || result == PortHoldResult::Failed)
+            << "round " << round;
+        EXPECT_FALSE(InstancePortClient().Connect(name)) << "round " << round;
+    }
 }
 
 class RecordingTarget : public platform::MessageTarget {

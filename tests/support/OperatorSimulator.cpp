@@ -253,4 +253,36 @@ int OperatorSimulator::ConnectionsAccepted() const {
     return value["connections"].asInt();
 }
 
+void OperatorSimulator::SetVersionReply(const std::string& body) {
+    std::string reply;
+    Call("POST", "version", body, &reply);
+}
+
+namespace {
+
+Json::Value UpgradeProgramInfo(const std::string& reply) {
+    Json::Value value;
+    std::string error;
+    if (!ParseJson(reply, &value, &error) || !value["path"].isString() || !value["sha256"].isString()) {
+        ADD_FAILURE() << "operator simulator: bad upgrade reply " << reply;
+        return Json::Value(Json::objectValue);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string OperatorSimulator::UpgradeProgramUrl() const {
+    std::string reply;
+    if (!Call("GET", "upgrade", "", &reply)) return {};
+    const std::string path = UpgradeProgramInfo(reply)["path"].asString();
+    return path.empty() ? std::string() : BaseUrl() + path.substr(1);
+}
+
+std::string OperatorSimulator::UpgradeProgramSha256() const {
+    std::string reply;
+    if (!Call("GET", "upgrade", "", &reply)) return {};
+    return UpgradeProgramInfo(reply)["sha256"].asString();
+}
+
 }  // namespace test

@@ -48,6 +48,15 @@ public:
     // TCP connections that carried at least one request (the control calls' own are not counted).
     int ConnectionsAccepted() const;
 
+    // What the version service (/mc_version) answers from now on, byte for byte; until set, a
+    // reply that names version 1.1.6.0 and no address.
+    void SetVersionReply(const std::string& body);
+    // The upgrade program served below /mc_upgrade/, a script that writes upgrade-record.txt
+    // beside itself when started ("argc=", "args=", "INSTALLPATH=", "CALLPROCESSID=" lines):
+    // its address and its SHA-256.
+    std::string UpgradeProgramUrl() const;
+    std::string UpgradeProgramSha256() const;
+
 private:
     // A control call; failures are reported with ADD_FAILURE and give false.
     bool Call(const std::string& method, const std::string& what, const std::string& body, std::string* reply) const;

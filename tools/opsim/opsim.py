@@ -19,6 +19,10 @@ Structure
                        one subclass and one `sim.register(...)` line in build_simulator().
         ResourceHost   GET of any path serves the file below --root (the default endpoint).
         ReportService  the statistics endpoints /mc_log and /mc_rea: 200 with a short text body.
+        VersionService the client version service /mc_version: the JSON reply the test set.
+        UpgradeProgram the upgrade program below /mc_upgrade/: a script that records how it was
+                       started.
+        PlatformPage   the signed platform page /kxmain: checks the address's signature.
         ControlApi     the test's remote control under /__sim/.
 
 Paths: `path` is the URL path as sent (percent-encoding kept, no query). Faults match either that
@@ -45,6 +49,20 @@ counted as connections):
     GET  /__sim/count?path=P   {"count": requests whose path equals P}
     GET  /__sim/stats     {"connections": connections that carried a non-control request,
                            "accepted": all TCP connections accepted, "requests": logged requests}
+    POST /__sim/version   the body, byte for byte, is what /mc_version answers from now on (with
+                          status 200 and a JSON content type, whether or not it is JSON). Until set,
+                          the reply names version 1.1.6.0 and no address.
+    GET  /__sim/upgrade   {"path": an address below /mc_upgrade/, "sha256": the program's digest}
+
+The platform page (/kxmain) takes account, time and verify_key from the query (values
+percent-decoded to bytes; the account is sent as GBK bytes, raw or encoded) and checks that
+verify_key is the MD5 of account "." time "." and the signing key the client shares with it. It
+answers 200 with an HTML page whose title, and the text of its element "result", is "verified"
+or "not verified"; the element "account" shows the account read as GBK.
+
+The upgrade program (any path below /mc_upgrade/) is a shell script. Started, it writes
+upgrade-record.txt beside itself, whole or not at all: "argc=", "args=" (its arguments joined by
+spaces), "INSTALLPATH=" and "CALLPROCESSID=" lines ("<unset>" for a variable not set).
 
 Faults (per path, for every later request of it until cleared):
     notfound  404 with an HTML page          error500  500 with a small HTML page
@@ -57,6 +75,8 @@ Faults (per path, for every later request of it until cleared):
 """
 
 import argparse
+import hashlib
+import html
 import json
 import os
 import select
@@ -225,6 +245,7 @@ class Simulator:
         self.log = RequestLog()
         self.connections = ConnectionCounter()
         self.stopping = threading.Event()
+        self.version = None   # the VersionService, which the control API configures
         self._exact = {}
         self._prefixes = []
         self._default = None
@@ -298,6 +319,73 @@ class ReportService(Endpoint):
         return Response(200, b"ok", "text/plain")
 
 
+class VersionService(Endpoint):
+    """The client version service: answers whatever reply the test set, as sent."""
+
+    DEFAULT_REPLY = {"version": "1.1.6.0", "up_url": "", "msg": ""}
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._reply = json.dumps(self.DEFAULT_REPLY).encode("utf-8")
+
+    def set_reply(self, body):
+        with self._lock:
+            self._reply = body
+
+    def handle(self, request):
+        if request.method not in ("GET", "HEAD"):
+            return html_page(405, "Method Not Allowed")
+        with self._lock:
+            return Response(200, self._reply, JSON)
+
+
+UPGRADE_PATH = "/mc_upgrade/"
+UPGRADE_PROGRAM = b"""#!/bin/sh
+# The operator simulator's upgrade program: records how it was started beside itself.
+record="$(dirname "$0")/upgrade-record.txt"
+{
+    printf 'argc=%s\\n' "$#"
+    printf 'args=%s\\n' "$*"
+    printf 'INSTALLPATH=%s\\n' "${INSTALLPATH-<unset>}"
+    printf 'CALLPROCESSID=%s\\n' "${CALLPROCESSID-<unset>}"
+} > "$record.tmp" && mv "$record.tmp" "$record"
+"""
+
+
+class UpgradeProgram(Endpoint):
+    """The client's upgrade program, whatever name below /mc_upgrade/ it is asked for."""
+
+    def handle(self, request):
+        if request.method not in ("GET", "HEAD"):
+            return html_page(405, "Method Not Allowed")
+        return Response(200, UPGRADE_PROGRAM, "application/octet-stream")
+
+
+PLATFORM_SIGNING_KEY = b"!%&*QX529dawn^$4"
+
+
+class PlatformPage(Endpoint):
+    """The operator's platform page: shows whether the address it was opened with is signed."""
+
+    def handle(self, request):
+        if request.method not in ("GET", "HEAD"):
+            return html_page(405, "Method Not Allowed")
+        params = {}
+        for part in request.query.encode("latin-1").split(b"&"):
+            name, _, value = part.partition(b"=")
+            params[urllib.parse.unquote_to_bytes(name)] = urllib.parse.unquote_to_bytes(value)
+        account = params.get(b"account")
+        time = params.get(b"time")
+        key = params.get(b"verify_key")
+        verified = (account is not None and time is not None and key is not None and
+                    hashlib.md5(account + b"." + time + b"." + PLATFORM_SIGNING_KEY).hexdigest().encode("ascii") == key)
+        result = "verified" if verified else "not verified"
+        shown = html.escape((account or b"").decode("gbk", errors="replace"))
+        page = ("<html><head><meta charset=\"utf-8\"><title>%s</title></head><body>"
+                "<p id=\"result\">%s</p><p id=\"account\">%s</p></body></html>" % (result, result, shown))
+        return Response(200, page.encode("utf-8"), HTML)
+
+
 class ControlApi(Endpoint):
     def __init__(self, sim):
         self._sim = sim
@@ -317,6 +405,12 @@ class ControlApi(Endpoint):
             return raw_json_reply(self._sim.log.entries())
         if name == "count" and method == "GET":
             return json_reply({"count": self._sim.log.count(request.query_params().get("path", ""))})
+        if name == "version" and method == "POST" and self._sim.version is not None:
+            self._sim.version.set_reply(request.body)
+            return json_reply({"ok": True})
+        if name == "upgrade" and method == "GET":
+            return json_reply({"path": UPGRADE_PATH + "upgrade.exe",
+                               "sha256": hashlib.sha256(UPGRADE_PROGRAM).hexdigest()})
         if name == "stats" and method == "GET":
             counter = self._sim.connections
             return json_reply({"connections": counter.serving, "accepted": counter.accepted,
@@ -520,6 +614,10 @@ def build_simulator(args):
     sim.register(CONTROL_PREFIX, ControlApi(sim))
     sim.register("/mc_log", ReportService())
     sim.register("/mc_rea", ReportService())
+    sim.version = VersionService()
+    sim.register("/mc_version", sim.version)
+    sim.register(UPGRADE_PATH, UpgradeProgram())
+    sim.register("/kxmain", PlatformPage())
     sim.set_default(ResourceHost(args.root))
     return sim
 
