@@ -24,6 +24,7 @@ Structure
                        started.
         PlatformPage   the signed platform page /kxmain: checks the address's signature.
         ControlApi     the test's remote control under /__sim/.
+        TestPages      web pages for the browser view's tests under /pages/ (see its docstring).
 
 Paths: `path` is the URL path as sent (percent-encoding kept, no query). Faults match either that
 form or its percent-decoded form; the request log keeps the form as sent.
@@ -437,6 +438,97 @@ class ControlApi(Endpoint):
         return json_reply({"ok": True})
 
 
+PAGE_HEAD = ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title>"
+             "<style>html, body { margin: 0; height: 100%%; }</style></head>")
+
+
+
+class TestPages(Endpoint):
+    """Web pages for the embedded browser's tests, at /pages/NAME.html with query parameters:
+
+    blank.html?title=T        an empty page titled T ("blank" without one)
+    color.html?c=RRGGBB       a page filled with one colour; its title records "contextmenu" when
+                              the page hears a right click
+    tall.html                 a page ten screens high
+    title.html                titled "first", retitled "second" once loaded
+    dialogs.html?text=T       an alert with T, then a confirmation and a prompt; the title shows
+                              their answers: "dialogs:<confirm>:<prompt>"
+    links.html?click=A,B      links that open new windows (id "blank": target _blank, "named":
+                              target "help", "plain": no target) and a scripted window.open
+                              (id "open"); the listed ones are clicked once the page has loaded
+    navigate.html?to=URL      goes to URL once loaded
+    """
+
+    def handle(self, request):
+        if request.method not in ("GET", "HEAD"):
+            return html_page(405, "Method Not Allowed")
+        name = request.path[len("/pages/"):]
+        params = request.query_params()
+        page = getattr(self, "_" + name.replace(".html", ""), None) if name.endswith(".html") else None
+        if page is None:
+            return not_found()
+        body = page(params)
+        if body is None:
+            return not_found()
+        return Response(200, body.encode("utf-8"), HTML, [("Cache-Control", "no-store")])
+
+    @staticmethod
+    def _escape(text):
+        return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+                .replace('"', "&quot;"))
+
+    @staticmethod
+    def _script_text(text):
+        return json.dumps(text).replace("</", "<\\/")
+
+    def _blank(self, params):
+        return PAGE_HEAD % self._escape(params.get("title", "blank")) + "<body></body></html>"
+
+    def _color(self, params):
+        color = params.get("c", "ffffff")
+        if len(color) != 6 or any(c not in "0123456789abcdefABCDEF" for c in color):
+            return None
+        return (PAGE_HEAD % "color" + "<body style=\"background: #%s\"><script>"
+                "document.addEventListener('contextmenu', function () { document.title = 'contextmenu'; });"
+                "</script></body></html>" % color)
+
+    def _tall(self, params):
+        return (PAGE_HEAD % "tall" + "<body style=\"background: #3366cc\">"
+                "<div style=\"height: 10000px; width: 3000px\"></div></body></html>")
+
+    def _title(self, params):
+        return (PAGE_HEAD % "first" + "<body><script>"
+                "window.addEventListener('load', function () { setTimeout(function () {"
+                " document.title = 'second'; }, 0); });</script></body></html>")
+
+    def _dialogs(self, params):
+        return (PAGE_HEAD % "dialogs" + "<body><script>"
+                "window.addEventListener('load', function () {"
+                " alert(%s);"
+                " var confirmed = confirm('Go on?');"
+                " var answer = prompt('Name?', 'nobody');"
+                " document.title = 'dialogs:' + confirmed + ':' + answer; });"
+                "</script></body></html>" % self._script_text(params.get("text", "")))
+
+    def _links(self, params):
+        clicks = [name for name in params.get("click", "").split(",") if name]
+        return (PAGE_HEAD % "links" + "<body>"
+                "<a id=\"blank\" href=\"/pages/blank.html?title=from-blank\" target=\"_blank\">blank</a> "
+                "<a id=\"named\" href=\"/pages/blank.html?title=from-named\" target=\"help\">named</a> "
+                "<a id=\"plain\" href=\"/pages/blank.html?title=from-plain\">plain</a> "
+                "<a id=\"open\" href=\"#\" onclick=\"window.open('/pages/blank.html?title=from-open'); "
+                "return false;\">open</a>"
+                "<script>window.addEventListener('load', function () { setTimeout(function () {"
+                " %s.forEach(function (id) { document.getElementById(id).click(); }); }, 0); });"
+                "</script></body></html>" % self._script_text(clicks))
+
+    def _navigate(self, params):
+        return (PAGE_HEAD % "navigate" + "<body><script>"
+                "window.addEventListener('load', function () { setTimeout(function () {"
+                " location.href = %s; }, 0); });"
+                "</script></body></html>" % self._script_text(params.get("to", "")))
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     disable_nagle_algorithm = True
@@ -618,6 +710,7 @@ def build_simulator(args):
     sim.register("/mc_version", sim.version)
     sim.register(UPGRADE_PATH, UpgradeProgram())
     sim.register("/kxmain", PlatformPage())
+    sim.register("/pages/", TestPages())
     sim.set_default(ResourceHost(args.root))
     return sim
 

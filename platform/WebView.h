@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Window.h"
+
+namespace platform {
+
+// A navigation the page or the user is about to make (a link, a form, a script, a server
+// redirect), in any frame. Setting `cancel` stops it; the page stays as it is.
+struct NavigationRequest {
+    std::string url;
+    bool redirect { false };
+    bool cancel { false };
+};
+
+// A page wants a new window: a link or form with a target that names no frame, or a script's
+// window.open. `targetFrame` is the target name of a link or form ("_blank", "help"), empty for
+// a script. Setting `cancel` refuses the window; otherwise the view asks its owner to host the
+// page (onCreateWindow).
+struct NewWindowRequest {
+    std::string url;
+    std::string targetFrame;
+    bool cancel { false };
+};
+
+// A script dialog of the page. The owner answers it before returning: `confirmed` for a
+// confirmation (true: OK; also true to leave a page that asks before unloading), `text` for a
+// prompt (nothing: the prompt was cancelled).
+struct ScriptDialog {
+    enum class Kind { Alert, Confirm, Prompt, BeforeUnload };
+    Kind kind { Kind::Alert };
+    std::string message;
+    std::string defaultText;
+    bool confirmed { false };
+    std::optional<std::string> text;
+};
+
+// What the view shows: premultiplied ARGB32 pixels (0xAARRGGBB in native byte order, the same as
+// a Cairo image surface), row after row.
+struct WebSnapshot {
+    int width { 0 };
+    int height { 0 };
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t Pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The embedded web browser: a child control of a window at a rectangle of its client area.
+// Pages have no context menu and no scroll bars, and open pop-ups only through the owner.
+//
+// All views share one browser profile (cookies, cache, storage). Every callback comes on the
+// user-interface thread from the main loop; a callback may destroy the view. After the view is
+// destroyed, none of its callbacks (pending script results included) is called.
+class WebView {
+public:
+    // Places a view at `rect` (the window's client coordinates), shown and empty. Nothing when
+    // the window has no desktop window.
+    static std::unique_ptr<WebView> Create(Window& parent, const WindowRect& rect);
+    // A view for a page that `opener`'s page opens in a new window: the only kind of view that
+    // onCreateWindow may return. It stays empty until the opener's page loads into it.
+    static std::unique_ptr<WebView> CreateRelated(Window& parent, const WindowRect& rect, WebView& opener);
+    ~WebView();
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+
+    void SetBounds(const WindowRect& rect);
+    WindowRect Bounds() const;
+    void SetVisible(bool visible);
+    bool IsVisible() const;
+    // Gives the page the keyboard.
+    void Focus();
+
+    void Navigate(const std::string& url);
+    // Shows `html` as a document whose address (for its links and its origin) is `baseUrl`.
+    void LoadHtml(const std::string& html, const std::string& baseUrl);
+    void Reload();
+    void Stop();
+    // The address of the document shown or being loaded; empty before the first.
+    std::string Url() const;
+    // The document's title; empty when it has none.
+    std::string Title() const;
+    bool IsLoading() const;
+
+    // Calls the page's global function `function` with text arguments. `done` (optional) gets
+    // whether the call was made and the function's result as text (empty for none). It fails
+    // when there is no document or no such function, or the function throws.
+    using ScriptResult = std::function<void(bool ok, const std::string& result)>;
+    void CallScript(const std::string& function, const std::vector<std::string>& arguments, ScriptResult done = {});
+    // Runs a script in the page; its value (as text) goes to `done`.
+    void RunScript(const std::string& source, ScriptResult done = {});
+    // Replaces the inner HTML of the document's body; `done` says whether there was a body.
+    void SetBodyHtml(const std::string& html, std::function<void(bool ok)> done = {});
+    // A picture of the visible part of the page; nothing when the view cannot draw it (hidden,
+    // or not on the screen yet).
+    void Snapshot(std::function<void(std::optional<WebSnapshot>)> done);
+
+    // Events.
+    std::function<void(NavigationRequest&)> onNavigationRequested;
+    // The new document's address is fixed and its content starts to arrive.
+    std::function<void(const std::string& url)> onNavigationCommitted;
+    // The document (and what it loads) has arrived, or the load failed or was stopped.
+    std::function<void(const std::string& url)> onLoadFinished;
+    std::function<void(const std::string& title)> onTitleChanged;
+    // Estimated progress of the current load, 0 to 1; 1 when it is over.
+    std::function<void(double progress)> onProgressChanged;
+    std::function<void(NewWindowRequest&)> onNewWindowRequested;
+    // Hosts a page that was allowed a new window: a view made by CreateRelated with this view
+    // as the opener, which then loads the page; null refuses (the page's window.open gets null).
+    // Without this callback no new window opens.
+    std::function<WebView*(const std::string& url)> onCreateWindow;
+    // A view made for a new window has its page's first content: time to show its window.
+    std::function<void()> onReadyToShow;
+    // The page asked to close its window (window.close() in a window it opened itself).
+    std::function<void()> onCloseRequested;
+    // Without this callback, alerts are dismissed, confirmations and prompts cancelled, and
+    // pages that ask before unloading are left.
+    std::function<void(ScriptDialog&)> onScriptDialog;
+    struct Impl;
+
+private:
+    explicit WebView(Impl* impl) : m_impl(impl) {}
+    Impl* m_impl;
+};
+
+}  // namespace platform
