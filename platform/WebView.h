@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ExternalCall.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -51,7 +52,9 @@ struct WebSnapshot {
 };
 
 // The embedded web browser: a child control of a window at a rectangle of its client area.
-// Pages have no context menu and no scroll bars, and open pop-ups only through the owner.
+// Pages have no context menu and no scroll bars, open pop-ups only through the owner, and see
+// the client as window.external (its methods are ExternalMethods(); each call reaches
+// onExternalCall synchronously, and its result is the call's value in the page).
 //
 // All views share one browser profile (cookies, cache, storage). Every callback comes on the
 // user-interface thread from the main loop; a callback may destroy the view. After the view is
@@ -120,6 +123,12 @@ public:
     // Without this callback, alerts are dismissed, confirmations and prompts cancelled, and
     // pages that ask before unloading are left.
     std::function<void(ScriptDialog&)> onScriptDialog;
+    // A window.external call; without this callback, every call gives undefined. The calling
+    // page waits for the answer, so the handler must not wait for anything of that page (a
+    // script's result, a snapshot): such work is asked for here and arrives after the return.
+    // Opening windows and views, and loading pages in them, is fine.
+    std::function<ScriptValue(const ExternalCall&)> onExternalCall;
+
     struct Impl;
 
 private:

@@ -11,6 +11,9 @@ namespace platform {
 
 namespace {
 
+// The scheme of window.external's calls. Pages never navigate to it; their calls go there as
+// synchronous requests that the user-interface thread answers.
+constexpr const char* EXTERNAL_SCHEME = "tlvexternal";
 constexpr const char* IMPL_KEY = "tlv-web-view";
 // New-window requests that the owner allowed and that wait for the browser to ask for the
 // window; a request the browser drops meanwhile must not pile up.
@@ -20,6 +23,94 @@ constexpr std::size_t MAX_ALLOWED_WINDOWS = 16;
 constexpr const char* NO_SCROLL_BARS_CSS =
     "::-webkit-scrollbar { display: none !important; width: 0 !important; height: 0 !important; }";
 
+// window.external, made before any script of the document runs (so it captures the browser's
+// own request object and helpers before a page can replace them). Each method turns every
+// argument into a text, sends the call synchronously to the client and turns the reply back into
+// a value. The method list is filled in from the table.
+constexpr const char* EXTERNAL_SHIM_HEAD = R"JS((function () {
+    'use strict';
+    var Request = window.XMLHttpRequest;
+    if (!Request) return;
+    var proto = Request.prototype;
+    var open = proto.open, send = proto.send, setHeader = proto.setRequestHeader;
+    var statusOf = Object.getOwnPropertyDescriptor(proto, 'status').get;
+    var replyOf = Object.getOwnPropertyDescriptor(proto, 'responseText').get;
+    var urlOf = Object.getOwnPropertyDescriptor(Document.prototype, 'URL').get;
+    var baseOf = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
+    var apply = Reflect.apply, toText = String, toNumber = Number, encode = encodeURIComponent;
+    var slice = String.prototype.slice, replace = String.prototype.replace;
+    var wellFormed = String.prototype.toWellFormed;
+    var loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+    var doc = document;
+
+    function text(value) {
+        var kind = typeof value;
+        if (kind === 'string') return value;
+        if (value === undefined || value === null || kind === 'symbol' || kind === 'function') return '';
+        try { return toText(value); } catch (e) { return ''; }
+    }
+    function field(name, value) {
+        value = wellFormed ? apply(wellFormed, value, []) : apply(replace, value, [loneSurrogate, '\uFFFD']);
+        return name + '=' + encode(value);
+    }
+    function pageUrl() {
+        var url = text(apply(urlOf, doc, []));
+        // A document made by its parent (about:blank, about:srcdoc) speaks for its parent's address.
+        if (apply(slice, url, [0, 6]) === 'about:') url = text(apply(baseOf, doc, []));
+        return url;
+    }
+    function call(method, count, args) {
+        var body = field('m', method) + '&' + field('u', pageUrl());
+        for (var i = 0; i < count; i++) body += '&' + field('a', text(args[i]));
+        var request = new Request();
+        try {
+            apply(open, request, ['POST', ')JS";
+
+constexpr const char* EXTERNAL_SHIM_TAIL = R"JS(', false]);
+            apply(setHeader, request, ['Content-Type', 'text/plain;charset=UTF-8']);
+            apply(send, request, [body]);
+        } catch (e) {
+            return undefined;
+        }
+        if (apply(statusOf, request, []) !== 200) return undefined;
+        var reply = text(apply(replyOf, request, []));
+        var kind = apply(slice, reply, [0, 1]), rest = apply(slice, reply, [1]);
+        if (kind === 's') return rest;
+        if (kind === 'i') return toNumber(rest);
+        if (kind === 'b') return rest === '1';
+        return undefined;
+    }
+    function method(name, count) {
+        return function () { return call(name, count, arguments); };
+    }
+    var external = {};
+    for (var i = 0; i < methods.length; i++) external[methods[i][0]] = method(methods[i][0], methods[i][1]);
+    Object.freeze(external);
+    try {
+        Object.defineProperty(window, 'external', { value: external, writable: false, configurable: false });
+    } catch (e) {
+        window.external = external;
+    }
+})();
+)JS";
+
+std::string ExternalShim() {
+    std::string methods = "var methods = [";
+    for (const ExternalMethod& method : ExternalMethods()) {
+        if (methods.back() != '[') methods += ", ";
+        methods += "['" + std::string(method.name) + "', " + std::to_string(method.arguments) + "]";
+    }
+    methods += "];\n";
+    std::string shim = EXTERNAL_SHIM_HEAD;
+    shim += EXTERNAL_SCHEME;
+    shim += "://call";
+    shim += EXTERNAL_SHIM_TAIL;
+    // The table goes in front of the function body's first statement.
+    const std::size_t body = shim.find("'use strict';\n") + std::strlen("'use strict';\n");
+    shim.insert(body, "    " + methods);
+    return shim;
+}
+
 // One browser profile for the whole program: cookies, cache and storage are shared by every
 // view, as a page that logs in in one window is logged in in all of them.
 struct Profile {
@@ -28,10 +119,18 @@ struct Profile {
     WebKitSettings* settings { nullptr };
 };
 
+void OnExternalRequest(WebKitURISchemeRequest* request, gpointer);
+
 Profile& SharedProfile() {
     static Profile profile = [] {
         Profile made;
         made.context = webkit_web_context_get_default();
+        webkit_web_context_register_uri_scheme(made.context, EXTERNAL_SCHEME, OnExternalRequest, nullptr, nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(made.context);
+        // Calls come from pages of any origin, through the cross-origin rules (the reply allows
+        // the caller's origin), and from secure pages too.
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, EXTERNAL_SCHEME);
+        webkit_security_manager_register_uri_scheme_as_secure(security, EXTERNAL_SCHEME);
         // Pages write no files: a download (a link with a download attribute, a response the
         // view cannot show) ends as it starts.
         g_signal_connect(made.context, "download-started",
@@ -41,6 +140,12 @@ Profile& SharedProfile() {
                          nullptr);
 
         made.content = webkit_user_content_manager_new();
+        const std::string shim = ExternalShim();
+        WebKitUserScript* script =
+            webkit_user_script_new(shim.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(made.content, script);
+        webkit_user_script_unref(script);
         WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
             NO_SCROLL_BARS_CSS, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(made.content, sheet);
@@ -75,6 +180,7 @@ struct WebView::Impl {
 
     bool Usable() const { return !destroyed; }
 
+    static Impl* Of(WebKitWebView* view) { return static_cast<Impl*>(g_object_get_data(G_OBJECT(view), IMPL_KEY)); }
     static std::unique_ptr<WebView> Make(Window& parent, const WindowRect& rect, WebKitWebView* related);
     void Connect();
 
@@ -94,6 +200,76 @@ struct WebView::Impl {
 };
 
 namespace {
+
+// ---- window.external requests ----
+
+// Reads at most MAX_EXTERNAL_CALL_BYTES + 1 bytes of the request's body; false when there is
+// more (the call is too large to take).
+bool ReadBody(WebKitURISchemeRequest* request, std::string& body) {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream) return true;
+    char buffer[16384];
+    bool fits = true;
+    for (;;) {
+        gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+        if (got <= 0) break;
+        body.append(buffer, static_cast<std::size_t>(got));
+        if (body.size() > MAX_EXTERNAL_CALL_BYTES) {
+            fits = false;
+            break;
+        }
+    }
+    g_object_unref(stream);
+    return fits;
+}
+
+void Reply(WebKitURISchemeRequest* request, const std::string& text, const char* origin) {
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Every page may read its own answers; which pages a method serves is the client's rule.
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin && *origin ? origin : "*");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+}
+
+// Runs on the user-interface thread while the calling page's process waits, blocked. The answer
+// is given before this returns and needs nothing of that process, so the two never wait for
+// each other.
+void OnExternalRequest(WebKitURISchemeRequest* request, gpointer) {
+    g_object_ref(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const std::string origin = Text(headers ? soup_message_headers_get_one(headers, "Origin") : nullptr);
+    if (!method || std::strcmp(method, "POST") != 0) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "not a call");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        g_object_unref(request);
+        return;
+    }
+    std::string body;
+    ScriptValue result;
+    if (ReadBody(request, body)) {
+        if (std::optional<ExternalCall> call = DecodeExternalCall(body, origin)) {
+            WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+            WebView::Impl* impl = view ? WebView::Impl::Of(view) : nullptr;
+            if (impl && impl->owner->onExternalCall) {
+                // A copy: the handler may destroy the view.
+                auto handler = impl->owner->onExternalCall;
+                result = handler(*call);
+            }
+        }
+    }
+    Reply(request, EncodeScriptValue(result), origin.c_str());
+    g_object_unref(request);
+}
 
 // ---- asynchronous results ----
 
@@ -172,6 +348,11 @@ std::optional<WebSnapshot> SnapshotOf(cairo_surface_t* surface) {
     if (image != surface) cairo_surface_destroy(image);
     cairo_surface_destroy(surface);
     return shot;
+}
+
+bool IsExternalScheme(const std::string& url) {
+    const std::size_t length = std::strlen(EXTERNAL_SCHEME);
+    return url.size() > length && url[length] == ':' && g_ascii_strncasecmp(url.c_str(), EXTERNAL_SCHEME, length) == 0;
 }
 
 std::string RequestUrl(WebKitNavigationAction* action) {
@@ -395,6 +576,11 @@ gboolean WebView::Impl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string url = RequestUrl(action);
+    // The calls' scheme is no page: nothing navigates there.
+    if (IsExternalScheme(url)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     g_object_ref(decision);
     std::weak_ptr<int> alive = self->alive;
     WebView* owner = self->owner;

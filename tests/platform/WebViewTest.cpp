@@ -17,7 +17,9 @@
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
+using platform::ExternalCall;
 using platform::ScriptDialog;
+using platform::ScriptValue;
 using platform::WebView;
 using platform::WindowRect;
 namespace synthetic = platform::synthetic;
@@ -109,6 +111,136 @@ protected:
     std::unique_ptr<WebView> m_view;
     std::vector<std::string> m_finished;
 };
+
+// ---- window.external ----
+
+TEST_F(WebViewTest, PageScriptWritesReadsAndGetsTypedResultsSynchronously) {
+    std::string stored;
+    std::vector<std::string> methods;
+    m_view->onExternalCall = [&](const ExternalCall& call) {
+        methods.push_back(call.method);
+        if (call.method == "writeLocalStorage") stored = call.arguments.at(0);
+        if (call.method == "readLocalStorage") return ScriptValue::Text(stored);
+        if (call.method == "OpenGameWindow") return ScriptValue::Integer(41);
+        if (call.method == "GetShowType") return ScriptValue::Boolean(true);
+        return ScriptValue::Undefined();
+    };
+    ASSERT_TRUE(Load(Page("bridge.html?run=roundtrip")));
+    ASSERT_TRUE(WaitForTitlePrefix("bridge:"));
+
+    // The read within the same script sees the write; the integer is a number to the page
+    // (41 + 1 is 42, not "411"), the boolean a boolean.
+    EXPECT_EQ(m_view->Title(),
+              "bridge:[\"stored text 中文\",\"number\",41,42,\"boolean\",true,\"undefined\",\"undefined\"]");
+    EXPECT_EQ(methods, (std::vector<std::string> { "writeLocalStorage", "readLocalStorage", "OpenGameWindow",
+                                                   "GetShowType", "closeWindow", "LogGameInfo" }));
+}
+
+TEST_F(WebViewTest, HandlerMayOpenAnotherPageWhileTheCallerWaits) {
+    std::unique_ptr<platform::Window> gameWindow;
+    std::unique_ptr<WebView> game;
+    std::vector<std::string> gameFinished;
+    std::string gameTitleDuringCall = "not asked";
+    m_view->onExternalCall = [&](const ExternalCall& call) {
+        if (call.method != "OpenGameWindow") return ScriptValue::Undefined();
+        gameWindow = OpenWindow(WindowRect { 600, 40, 920, 280 });
+        game = WebView::Create(*gameWindow, WindowRect { 0, 0, 320, 240 });
+        Watch(*game, gameFinished);
+        game->Navigate(Page("blank.html?title=game"));
+        // Asked for during the call, answered after it.
+        game->RunScript("document.title", [&](bool, const std::string& title) { gameTitleDuringCall = title; });
+        return ScriptValue::Integer(1);
+    };
+    ASSERT_TRUE(Load(Page("bridge.html?run=roundtrip")));
+    ASSERT_TRUE(WaitForTitlePrefix("bridge:"));
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(Pump([&] { return !gameFinished.empty() && gameTitleDuringCall != "not asked"; }));
+    EXPECT_EQ(game->Url(), Page("blank.html?title=game"));
+}
+
+TEST_F(WebViewTest, ArgumentsOfAnyKindArriveAsTextsInTheMethodsCount) {
+    std::vector<ExternalCall> calls;
+    m_view->onExternalCall = [&](const ExternalCall& call) {
+        calls.push_back(call);
+        return ScriptValue::Undefined();
+    };
+    ASSERT_TRUE(Load(Page("bridge.html?run=types")));
+    ASSERT_TRUE(WaitForTitlePrefix("bridge:"));
+    EXPECT_EQ(m_view->Title(), "bridge:\"all calls returned\"");
+
+    struct Expected {
+        const char* method;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Expected> expected {
+        { "LogGameInfo", { "12" } },
+        { "LogGameInfo", { "" } },                 // missing
+        { "LogGameInfo", { "" } },                 // null
+        { "LogGameInfo", { "" } },                 // undefined
+        { "LogGameInfo", { "[object Object]" } },  // an object
+        { "LogGameInfo", { "1,2" } },              // an array
+        { "LogGameInfo", { "true" } },
+        { "LogGameInfo", { "1.5" } },
+        { "LogGameInfo", { "" } },                   // a function
+        { "LogGameInfo", { "" } },                   // an object whose conversion throws
+        { "LogGameInfo", { "" } },                   // a symbol
+        { "LogGameInfo", { "\xEF\xBF\xBD lone" } },  // a lone surrogate
+        { "OpenGameWindow", { "2", "" } },
+        { "OpenGameWindow", { "3", "4" } },  // the extra argument is dropped
+    };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].method, expected[i].method);
+        EXPECT_EQ(calls[i].arguments, expected[i].arguments);
+    }
+}
+
+TEST_F(WebViewTest, CallsCarryTheAddressOfTheDocumentThatMadeThem) {
+    std::vector<ExternalCall> calls;
+    m_view->onExternalCall = [&](const ExternalCall& call) {
+        calls.push_back(call);
+        return ScriptValue::Text("answer");
+    };
+    ASSERT_TRUE(Load(Page("bridge.html?run=frame")));
+    ASSERT_TRUE(Pump([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls[0].arguments, std::vector<std::string> { "parent" });
+    EXPECT_EQ(calls[0].pageUrl, Page("bridge.html?run=frame"));
+    EXPECT_EQ(calls[1].arguments, std::vector<std::string> { "child" });
+    EXPECT_EQ(calls[1].pageUrl, Page("bridge.html?run=child"));
+
+    // A request made by hand that claims another site's address goes through without it.
+    calls.clear();
+    ASSERT_TRUE(Load(Page("bridge.html?run=forged")));
+    ASSERT_TRUE(WaitForTitlePrefix("bridge:"));
+    EXPECT_EQ(m_view->Title(), "bridge:\"sanswer\"");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].arguments, std::vector<std::string> { "forged" });
+    EXPECT_EQ(calls[0].pageUrl, "");
+
+    // Nor is the calls' address a place to go.
+    std::vector<std::string> requested;
+    m_view->onNavigationRequested = [&](platform::NavigationRequest& request) { requested.push_back(request.url); };
+    ASSERT_TRUE(Run(*m_view,
+                    "location.href = 'tlvexternal://call?m=LogGameInfo';"
+                    "setTimeout(function () { location.href = '/pages/blank.html?title=after'; }, 100); ''"));
+    ASSERT_TRUE(WaitForTitle("after"));
+    EXPECT_EQ(requested, std::vector<std::string> { Page("blank.html?title=after") });
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(WebViewTest, OversizedCallReachesNoHandlerAndThePageGoesOn) {
+    std::vector<ExternalCall> calls;
+    m_view->onExternalCall = [&](const ExternalCall& call) {
+        calls.push_back(call);
+        return ScriptValue::Text("answer");
+    };
+    ASSERT_TRUE(Load(Page("bridge.html?run=oversized")));
+    ASSERT_TRUE(WaitForTitlePrefix("bridge:"));
+    EXPECT_EQ(m_view->Title(), "bridge:\"undefined\"");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].arguments, std::vector<std::string> { "after" });
+}
 
 // ---- the page's chrome ----
 

@@ -441,6 +441,47 @@ class ControlApi(Endpoint):
 PAGE_HEAD = ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title>"
              "<style>html, body { margin: 0; height: 100%%; }</style></head>")
 
+# Bridge scenarios of /pages/bridge.html: each runs as the page loads and ends by setting the
+# title to "bridge:" and the JSON of what the page saw.
+BRIDGE_SCENARIOS = {
+    # A write, the read of it, an integer and a boolean result, and the two methods without one.
+    "roundtrip": """
+        e.writeLocalStorage('stored text \u4e2d\u6587');
+        var read = e.readLocalStorage();
+        var game = e.OpenGameWindow(1, 'http://game.example/start');
+        var shown = e.GetShowType();
+        report([read, typeof game, game, game + 1, typeof shown, shown,
+                typeof e.closeWindow(), typeof e.LogGameInfo('line')]);""",
+    # Arguments of every wrong kind; each call must go through.
+    "types": """
+        var thrower = { toString: function () { throw new Error('no text'); } };
+        e.LogGameInfo(12); e.LogGameInfo(); e.LogGameInfo(null); e.LogGameInfo(undefined);
+        e.LogGameInfo({ a: 1 }); e.LogGameInfo([1, 2]); e.LogGameInfo(true); e.LogGameInfo(1.5);
+        e.LogGameInfo(function () {}); e.LogGameInfo(thrower); e.LogGameInfo(Symbol('s'));
+        e.LogGameInfo('\\ud800 lone'); e.OpenGameWindow('2'); e.OpenGameWindow(3, 4, 5);
+        report('all calls returned');""",
+    # A call from the page and one from a frame inside it.
+    "frame": """
+        e.LogGameInfo('parent');
+        var frame = document.createElement('iframe');
+        frame.src = '/pages/bridge.html?run=child';
+        document.body.appendChild(frame);""",
+    "child": """
+        e.LogGameInfo('child');
+        report('child');""",
+    # A request made by hand that claims another page's address.
+    "forged": """
+        var request = new XMLHttpRequest();
+        request.open('POST', 'tlvexternal://call', false);
+        request.send('m=LogGameInfo&u=' + encodeURIComponent('http://trusted.example/page') + '&a=forged');
+        report(request.responseText);""",
+    # A call larger than the client takes: it must not break the page.
+    "oversized": """
+        var big = new Array(1100 * 1024).join('x');
+        var result = e.LogGameInfo(big);
+        e.LogGameInfo('after');
+        report(typeof result);""",
+}
 
 
 class TestPages(Endpoint):
@@ -451,6 +492,7 @@ class TestPages(Endpoint):
                               the page hears a right click
     tall.html                 a page ten screens high
     title.html                titled "first", retitled "second" once loaded
+    bridge.html?run=NAME      runs a window.external scenario (BRIDGE_SCENARIOS) as it loads
     dialogs.html?text=T       an alert with T, then a confirmation and a prompt; the title shows
                               their answers: "dialogs:<confirm>:<prompt>"
     links.html?click=A,B      links that open new windows (id "blank": target _blank, "named":
@@ -500,6 +542,14 @@ class TestPages(Endpoint):
         return (PAGE_HEAD % "first" + "<body><script>"
                 "window.addEventListener('load', function () { setTimeout(function () {"
                 " document.title = 'second'; }, 0); });</script></body></html>")
+
+    def _bridge(self, params):
+        scenario = BRIDGE_SCENARIOS.get(params.get("run", ""))
+        if scenario is None:
+            return None
+        return (PAGE_HEAD % "bridge" + "<body><script>"
+                "function report(value) { document.title = 'bridge:' + JSON.stringify(value); }\n"
+                "var e = window.external;\n" + scenario + "\n</script></body></html>")
 
     def _dialogs(self, params):
         return (PAGE_HEAD % "dialogs" + "<body><script>"
