@@ -202,6 +202,37 @@ void OperatorSimulator::SetSlow(const std::string& path, std::size_t bytesPerTic
     Call("POST", "fault", ToJson(body), &reply);
 }
 
+void OperatorSimulator::SetNotices(const std::vector<Notice>& notices) {
+    Json::Value list(Json::arrayValue);
+    for (const Notice& notice : notices) {
+        Json::Value entry(Json::objectValue);
+        entry["mid"] = notice.mid;
+        entry["msg"] = notice.msg;
+        entry["murl"] = notice.murl;
+        entry["color"] = notice.color;
+        entry["ctime"] = Json::Int64(notice.ctime);
+        list.append(entry);
+    }
+    Json::Value body(Json::objectValue);
+    body["notices"] = list;
+    std::string reply;
+    Call("POST", "notices", ToJson(body), &reply);
+}
+
+void OperatorSimulator::SetNoticeError(const std::string& text) {
+    Json::Value body(Json::objectValue);
+    body["error"] = text;
+    std::string reply;
+    Call("POST", "notices", ToJson(body), &reply);
+}
+
+void OperatorSimulator::SetNoticeBody(const std::string& text) {
+    Json::Value body(Json::objectValue);
+    body["body"] = text;
+    std::string reply;
+    Call("POST", "notices", ToJson(body), &reply);
+}
+
 void OperatorSimulator::ClearFaults() {
     std::string reply;
     Call("POST", "clear", "", &reply);

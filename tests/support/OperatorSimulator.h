@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -42,6 +43,23 @@ public:
     // Fault::Slow with its pace: `bytesPerTick` bytes every `tickMs` milliseconds.
     void SetSlow(const std::string& path, std::size_t bytesPerTick, int tickMs);
     void ClearFaults();  // also clears the request log
+
+    // The pushed-notice service at NOTICE_PATH answers, from now on and whatever the timeline
+    // asked, with these notices (a JSON array, texts in raw UTF-8); with the object
+    // {"ERROR": text}; or with `body` as it stands. It starts with the empty array. A failing
+    // service is a fault on NOTICE_PATH.
+    static constexpr const char* NOTICE_PATH = "/mc_msg";
+    struct Notice {
+        std::int32_t mid { 0 };
+        std::string msg;
+        std::string murl;
+        std::string color;
+        std::int64_t ctime { 0 };
+    };
+    void SetNotices(const std::vector<Notice>& notices);
+    void SetNoticeError(const std::string& text);
+    void SetNoticeBody(const std::string& body);
+
     // Every request except the control calls, in arrival order.
     std::vector<Request> Requests() const;
     std::size_t RequestCount(const std::string& path) const;  // requests whose path equals `path`

@@ -23,6 +23,7 @@ Structure
         UpgradeProgram the upgrade program below /mc_upgrade/: a script that records how it was
                        started.
         PlatformPage   the signed platform page /kxmain: checks the address's signature.
+        NoticeService  the pushed-notice service /mc_msg: the reply the test set.
         ControlApi     the test's remote control under /__sim/.
         TestPages      web pages for the browser view's tests under /pages/ (see its docstring).
 
@@ -54,6 +55,13 @@ counted as connections):
                           status 200 and a JSON content type, whether or not it is JSON). Until set,
                           the reply names version 1.1.6.0 and no address.
     GET  /__sim/upgrade   {"path": an address below /mc_upgrade/, "sha256": the program's digest}
+    POST /__sim/notices   what /mc_msg answers from now on, one of:
+                            {"notices": [{"mid", "msg", "murl", "color", "ctime"}, ...]}  that array,
+                                                texts in raw UTF-8
+                            {"error": "text"}   the object {"ERROR": "text"}
+                            {"body": "text"}    the text itself (for replies that are no JSON)
+                          Until the first call it answers the empty array. A failing service is a
+                          fault on /mc_msg.
 
 The platform page (/kxmain) takes account, time and verify_key from the query (values
 percent-decoded to bytes; the account is sent as GBK bytes, raw or encoded) and checks that
@@ -247,6 +255,7 @@ class Simulator:
         self.connections = ConnectionCounter()
         self.stopping = threading.Event()
         self.version = None   # the VersionService, which the control API configures
+        self.notices = None   # the NoticeService, likewise
         self._exact = {}
         self._prefixes = []
         self._default = None
@@ -387,6 +396,25 @@ class PlatformPage(Endpoint):
         return Response(200, page.encode("utf-8"), HTML)
 
 
+class NoticeService(Endpoint):
+    """The operator's pushed-notice service: answers every GET, whatever its timeline, with the
+    reply the test set last. The request log holds the timelines the client sent."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._reply = json_reply([])
+
+    def set_reply(self, response):
+        with self._lock:
+            self._reply = response
+
+    def handle(self, request):
+        if request.method not in ("GET", "HEAD"):
+            return html_page(405, "Method Not Allowed")
+        with self._lock:
+            return self._reply
+
+
 class ControlApi(Endpoint):
     def __init__(self, sim):
         self._sim = sim
@@ -416,7 +444,26 @@ class ControlApi(Endpoint):
             counter = self._sim.connections
             return json_reply({"connections": counter.serving, "accepted": counter.accepted,
                                "requests": self._sim.log.count()})
+        if name == "notices" and method == "POST" and self._sim.notices is not None:
+            return self._set_notices(request)
         return json_reply({"error": "no such control call: %s %s" % (method, request.path)}, 404)
+
+    def _set_notices(self, request):
+        try:
+            body = json.loads(request.body.decode("utf-8"))
+        except (UnicodeDecodeError, ValueError) as error:
+            return json_reply({"error": "body is not JSON: %s" % error}, 400)
+        if isinstance(body, dict) and isinstance(body.get("notices"), list):
+            # Raw UTF-8, as the service writes its texts.
+            reply = Response(200, json.dumps(body["notices"], ensure_ascii=False).encode("utf-8"), JSON)
+        elif isinstance(body, dict) and isinstance(body.get("error"), str):
+            reply = json_reply({"ERROR": body["error"]})
+        elif isinstance(body, dict) and isinstance(body.get("body"), str):
+            reply = Response(200, body["body"].encode("utf-8"), JSON)
+        else:
+            return json_reply({"error": "expected {notices: [...]}, {error: text} or {body: text}"}, 400)
+        self._sim.notices.set_reply(reply)
+        return json_reply({"ok": True})
 
     def _set_fault(self, request):
         params = request.query_params()
@@ -760,6 +807,8 @@ def build_simulator(args):
     sim.register("/mc_version", sim.version)
     sim.register(UPGRADE_PATH, UpgradeProgram())
     sim.register("/kxmain", PlatformPage())
+    sim.notices = NoticeService()
+    sim.register("/mc_msg", sim.notices)
     sim.register("/pages/", TestPages())
     sim.set_default(ResourceHost(args.root))
     return sim
