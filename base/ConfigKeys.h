@@ -31,6 +31,14 @@ inline constexpr const char* CONFIG_INI = "Config.ini";
 inline constexpr const char* GAME_WEB_HOST = TLV_GAME_WEB_HOST;
 inline constexpr const char* GAME_SERVICE_HOST = TLV_GAME_SERVICE_HOST;
 
+// Built-in addresses of the game window that no file changes, under the same reserved domain: the
+// payment host (the recharge page; a new window the game page opens on it stays in the client),
+// the forum, and the customer-chat service, whose links always go to the user's browser.
+inline constexpr const char* PAYMENT_HOST_NAME = "pay.talvane.example";
+inline constexpr const char* RECHARGE_URL = "http://pay.talvane.example/v2/pay.php";
+inline constexpr const char* FORUM_URL = "http://bbs.talvane.example/forum.php";
+inline constexpr const char* CUSTOMER_CHAT_HOST_NAME = "wpa.customer-chat.example";
+
 // urls.config
 inline constexpr ConfigString LOGIN_URL { URLS_CONFIG, "URLS", "loginurl", TLV_GAME_WEB_HOST "/mclient.html" };
 inline constexpr ConfigString KX_MAIN_URL { URLS_CONFIG, "URLS", "kxmainurl", "" };

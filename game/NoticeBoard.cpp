@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 
+#include "game/AddressText.h"
+
 namespace {
 
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
@@ -54,17 +56,6 @@ std::string BoundedUtf8(std::string_view text, std::size_t maxBytes) {
         text.remove_prefix(length ? length : 1);
     }
     return result;
-}
-
-bool IsWebAddress(std::string_view text) {
-    const auto startsWith = [&](std::string_view prefix) {
-        if (text.size() <= prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-        }
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
 }
 
 std::optional<std::int32_t> ReadMid(const Json::Value& value) {
