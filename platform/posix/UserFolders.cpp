@@ -92,4 +92,6 @@ std::string ProgramsDirectory() { return UserDataDirectory() + "/applications"; 
 
 std::string AutostartDirectory() { return UserConfigDirectory() + "/autostart"; }
 
+std::string FlashDataDirectory() { return HomeDirectory() + "/.macromedia/Flash_Player/#SharedObjects"; }
+
 }  // namespace platform
