@@ -76,8 +76,12 @@ bool GTShandowCtrl::Attach(platform::Window* target) {
 }
 
 void GTShandowCtrl::Detach() {
+    if (m_target) m_target->RemoveObserver(this);
+    ForgetTarget();
+}
+
+void GTShandowCtrl::ForgetTarget() {
     if (m_target) {
-        m_target->RemoveObserver(this);
         auto& targets = ProcessShadows().targets;
         auto found = targets.find(m_target);
         if (found != targets.end() && found->second == this) targets.erase(found);
@@ -220,11 +224,5 @@ void GTShandowCtrl::OnWindowShown(platform::Window&, bool shown) {
 
 void GTShandowCtrl::OnWindowDestroyed(platform::Window&) {
     // The platform forgets its observers of a window that goes.
-    auto& targets = ProcessShadows().targets;
-    auto found = targets.find(m_target);
-    if (found != targets.end() && found->second == this) targets.erase(found);
-    DropShadowWindow();
-    m_target = nullptr;
-    m_status = 0;
-    m_redrawOnPaint = false;
+    ForgetTarget();
 }

@@ -77,6 +77,8 @@ private:
     void OnCompositionChanged();
     bool MakeShadowWindow();
     void DropShadowWindow();
+    // Leaves the map and the target, dropping the shadow window; the observer is the caller's.
+    void ForgetTarget();
     void ShowShadow(bool show);
     // Computes the picture for the target's size and shape, and puts it at the target's place.
     void Redraw();
