@@ -10,13 +10,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 seconds="${TLV_FUZZ_SECONDS:-30}"
 
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-symbolizer=$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)
-if [ -n "$symbolizer" ]; then
-  export ASAN_SYMBOLIZER_PATH="$symbolizer"
-fi
+source scripts/sanitizer-env.sh
 
 start=$(date +%s)
 mkdir -p build-fuzz

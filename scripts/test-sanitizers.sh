@@ -9,17 +9,8 @@ root="$PWD"
 
 # The same settings reach the programs that the build runs (skin generators, test discovery),
 # the test programs and every program they start.
-# Full stacks for every allocation (fast_unwind_on_malloc=0): the fast unwinder stops in the first
-# library built without frame pointers, and a leak of GTK's seen only as far as g_malloc could be
-# neither told apart from one of ours nor matched to the library that made it.
-export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:fast_unwind_on_malloc=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# Third-party GUI libraries keep caches until exit; see the file for what is left out.
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-symbolizer=$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)
-if [ -n "$symbolizer" ]; then
-  export ASAN_SYMBOLIZER_PATH="$symbolizer"
-fi
+source scripts/sanitizer-env.sh
+ASAN_OPTIONS="$ASAN_OPTIONS:strict_init_order=1"
 
 start=$(date +%s)
 mkdir -p build-asan
