@@ -104,6 +104,8 @@ public:
 
     // Events.
     std::function<void(NavigationRequest&)> onNavigationRequested;
+    // The view's own document starts to load (a navigation of a frame inside it does not count).
+    std::function<void(const std::string& url)> onLoadStarted;
     // The new document's address is fixed and its content starts to arrive.
     std::function<void(const std::string& url)> onNavigationCommitted;
     // The document (and what it loads) has arrived, or the load failed or was stopped.

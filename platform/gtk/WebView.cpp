@@ -630,6 +630,7 @@ GtkWidget* WebView::Impl::OnCreate(WebKitWebView*, WebKitNavigationAction* actio
 
 void WebView::Impl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
     const std::string url = Text(webkit_web_view_get_uri(view));
+    if (event == WEBKIT_LOAD_STARTED && self->owner->onLoadStarted) self->owner->onLoadStarted(url);
     if (event == WEBKIT_LOAD_COMMITTED && self->owner->onNavigationCommitted) self->owner->onNavigationCommitted(url);
     if (event == WEBKIT_LOAD_FINISHED && self->owner->onLoadFinished) self->owner->onLoadFinished(url);
 }

@@ -507,6 +507,10 @@ BRIDGE_SCENARIOS = {
         e.LogGameInfo(function () {}); e.LogGameInfo(thrower); e.LogGameInfo(Symbol('s'));
         e.LogGameInfo('\\ud800 lone'); e.OpenGameWindow('2'); e.OpenGameWindow(3, 4, 5);
         report('all calls returned');""",
+    # The sign-in call, then what the page reads back of the stored value.
+    "signin": """
+        e.OnUserLoginSuccess('player');
+        report(e.readLocalStorage());""",
     # A call from the page and one from a frame inside it.
     "frame": """
         e.LogGameInfo('parent');
