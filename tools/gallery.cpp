@@ -1,6 +1,6 @@
 // gallery: every control of the toolkit in each of its states, on the default skin, and the
 // secondary dialogs (both confirmations, both hint-overlay steps, the loading animation), the
-// tray menu and the drop shadow.
+// tray menu and the drop shadow, and the update progress dialog.
 //
 //   gallery                 opens a real window (drag it by its top band; the bottom row reacts
 //                           to the mouse; close it with its close button); the tray menu opens
@@ -41,13 +41,14 @@
 #include "gt/GTShandowCtrl.h"
 #include "gt/GTSkinNames.h"
 #include "gt/GTWindow.h"
+#include "launcher/CDlgProgress.h"
 #include "platform/Application.h"
 #include "platform/LayeredPixels.h"
 
 namespace {
 
 constexpr int WINDOW_WIDTH = 1260;
-constexpr int WINDOW_HEIGHT = 1358;
+constexpr int WINDOW_HEIGHT = 1552;
 constexpr int TOP_BAND = 71;
 constexpr GTColor TEXT = GTRgb(0x96, 0x96, 0x96);
 constexpr GTColor HOT_TEXT = GTRgb(0xF6, 0xC2, 0x78);
@@ -221,6 +222,7 @@ public:
         BuildRichText();
         BuildDialogs();
         BuildMenuSection();
+        BuildProgressDialogs();
 
         for (GTButton* b : { &m_minimize, &m_close }) Root().AddChild(b);
         m_minimize.SetSkinName(skin::LOGIN_ICON_BTNMIN);
@@ -697,6 +699,29 @@ private:
         m_shadowSample.OnSize(SIZE_RESTORED, SHADOW_SAMPLE.Width(), SHADOW_SAMPLE.Height());
     }
 
+    // ---- The update progress dialog, in the middle of checking and of fetching ----
+
+    void BuildProgressDialogs() {
+        // Below the tray menu, which opens past the bottom of its own panel.
+        const int top = MENU_PANEL_Y + 136, y = top + 28;
+        Panel(16, top, 1228, 170);
+        Title(30, top + 6, "更新进度窗口 CDlgProgress");
+        const char* captions[] = { "阶段 1：FileVersion 40 个中已完成 10 个", "阶段 2：共 120 个文件，已完成 70 个" };
+        for (int i = 0; i < 2; ++i) {
+            CDlgProgress& dialog = m_progress[i];
+            dialog.OnCreate();
+            dialog.OnSize(SIZE_RESTORED, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
+            dialog.SetCounts(120, 40);
+            dialog.Update(i + 1, i == 0 ? 10 : 70);
+            const int x = 30 + i * (CDlgProgress::WIDTH + 16);
+            auto& view = Keep(std::make_unique<WindowSnapshot>(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT));
+            view.SetGeometry(GTRect::FromSize(x, y, CDlgProgress::WIDTH, CDlgProgress::HEIGHT));
+            view.SetWidgetEnabled(false);
+            Root().AddChild(&view);
+            Text(x, y + CDlgProgress::HEIGHT + 2, CDlgProgress::WIDTH, 18, captions[i], TEXT, 12);
+        }
+    }
+
     // The menu's commands land here.
     void OnCommand(std::uint16_t id) override { m_liveStatus.SetText("菜单命令 " + std::to_string(id)); }
 
@@ -790,6 +815,7 @@ private:
     KXSetupDlg m_confirmations[2] { KXSetupDlg(m_noOwner), KXSetupDlg(m_noOwner) };
     CDlgShadowWnd m_overlays[2];
     CPictureEx m_loading;
+    CDlgProgress m_progress[2];
 };
 
 class GalleryApp : public platform::Application {
