@@ -1,6 +1,6 @@
 // gallery: every control of the toolkit in each of its states, on the default skin, and the
 // secondary dialogs (both confirmations, both hint-overlay steps, the loading animation), the
-// tray menu and the drop shadow, and the update progress dialog.
+// tray menu and the drop shadow, the update progress dialog and the launcher's top bar.
 //
 //   gallery                 opens a real window (drag it by its top band; the bottom row reacts
 //                           to the mouse; close it with its close button); the tray menu opens
@@ -42,13 +42,14 @@
 #include "gt/GTSkinNames.h"
 #include "gt/GTWindow.h"
 #include "launcher/CDlgProgress.h"
+#include "launcher/CDlgFrameTop.h"
 #include "platform/Application.h"
 #include "platform/LayeredPixels.h"
 
 namespace {
 
 constexpr int WINDOW_WIDTH = 1260;
-constexpr int WINDOW_HEIGHT = 1552;
+constexpr int WINDOW_HEIGHT = 1676;
 constexpr int TOP_BAND = 71;
 constexpr GTColor TEXT = GTRgb(0x96, 0x96, 0x96);
 constexpr GTColor HOT_TEXT = GTRgb(0xF6, 0xC2, 0x78);
@@ -194,6 +195,17 @@ public:
     void Logout() override {}
 };
 
+// The top bar's launcher in the gallery: never maximised, its requests lead nowhere.
+class NoFrame : public CDlgFrameTopOwner {
+public:
+    void ShowHallPage() override {}
+    void ShowPlatformPage() override {}
+    platform::TargetId FrameTarget() const override { return 0; }
+    bool IsFrameMaximized() const override { return false; }
+    void MoveFrameTo(int, int) override {}
+    void ShowAccountMenu(int, int) override {}
+};
+
 class GalleryWindow : public GTWindow {
 public:
     GalleryWindow() = default;
@@ -223,6 +235,7 @@ public:
         BuildDialogs();
         BuildMenuSection();
         BuildProgressDialogs();
+        BuildTopBar();
 
         for (GTButton* b : { &m_minimize, &m_close }) Root().AddChild(b);
         m_minimize.SetSkinName(skin::LOGIN_ICON_BTNMIN);
@@ -790,6 +803,24 @@ private:
         }
     }
 
+    // The launcher's top bar at the launcher's width, signed in, on the game page.
+    void BuildTopBar() {
+        // Below the update progress dialogs.
+        const int top = MENU_PANEL_Y + 318;
+        Panel(16, top, 1228, 112);
+        Title(30, top + 6, "启动器顶栏 CDlgFrameTop（1022 宽，半透明 180/255，可拖动启动器）");
+        const int width = 1022;
+        m_topBar.OnCreate();
+        m_topBar.OnSize(SIZE_RESTORED, width, CDlgFrameTop::HEIGHT);
+        m_topBar.SetAccount("玩家一号");
+        m_topBar.SelectGamePage();
+        auto& view = Keep(std::make_unique<WindowSnapshot>(m_topBar, width, CDlgFrameTop::HEIGHT));
+        view.SetLayered({ CDlgFrameTop::COLOR_KEY, CDlgFrameTop::ALPHA, LWA_COLORKEY | LWA_ALPHA });
+        view.SetGeometry(GTRect::FromSize(30, top + 32, width, CDlgFrameTop::HEIGHT));
+        view.SetWidgetEnabled(false);
+        Root().AddChild(&view);
+    }
+
     GTComboBoxEx m_menuButton;
     GTPopMenu m_trayMenu { &m_menuButton };
     ShadowSample m_shadowSample;
@@ -816,6 +847,8 @@ private:
     CDlgShadowWnd m_overlays[2];
     CPictureEx m_loading;
     CDlgProgress m_progress[2];
+    NoFrame m_noFrame;
+    CDlgFrameTop m_topBar { m_noFrame };
 };
 
 class GalleryApp : public platform::Application {
