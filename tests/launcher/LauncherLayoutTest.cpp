@@ -130,8 +130,7 @@ TEST(LauncherLayoutTest, SizeLimits) {
     // Maximised: the cursor's monitor gives the size (one pixel more each way), the primary work
     // area the place; with no monitor under the cursor the primary one gives both.
     EXPECT_EQ(Show(LauncherMaximizedRect({ 0, 0, 1920, 1040 }, { 0, 0, 1920, 1040 })), Show({ 0, 0, 1921, 1041 }));
-    EXPECT_EQ(Show(LauncherMaximizedRect({ 1920, 0, 3200, 1024 }, { 0, 28, 1920, 1080 })),
-              Show({ 0, 28, 1281, 1053 }));
+    EXPECT_EQ(Show(LauncherMaximizedRect({ 1920, 0, 3200, 1024 }, { 0, 28, 1920, 1080 })), Show({ 0, 28, 1281, 1053 }));
     EXPECT_EQ(Show(LauncherMaximizedRect({}, { 64, 0, 1280, 800 })), Show({ 64, 0, 1281, 801 }));
 
     EXPECT_EQ(LauncherMinTrackSize({ 0, 0 }), (GTSize { 1023, 760 }));
