@@ -2,8 +2,16 @@
 
 #include <cstdint>
 
-// Message numbers of the launcher frame.
+// Message numbers and timer ids of the launcher frame.
 
 // A second start of the client hands its request to the running client's launcher through the
 // single-instance port: wParam is the relay code (RelayRequest.h), lParam 0. No payload.
 inline constexpr std::uint32_t WM_RELAY_REQUEST = 5054;
+
+// One-shot timers: each handler kills its timer when it fires.
+// 1 s after the launcher's creation: the start report and the client version check.
+inline constexpr std::uint32_t TIMER_START_REPORT = 2390;
+inline constexpr std::uint32_t START_REPORT_DELAY_MS = 1000;
+// Half a second after the platform page finished loading: the first-run hint (LauncherPages.h).
+inline constexpr std::uint32_t TIMER_HINT_OVERLAY = 2490;
+inline constexpr std::uint32_t HINT_OVERLAY_DELAY_MS = 500;
