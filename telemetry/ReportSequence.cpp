@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/MainLoopTimer.h"
+#include "telemetry/StatReports.h"
 
 ReportSequence::ReportSequence() = default;
 
@@ -22,6 +23,12 @@ void ReportSequence::AfterReport(ReportTask& task, std::uint32_t timeoutMs, std:
     if (!WatchReport(task, post)) post();
     wait.bound->Start(timeoutMs, [this, ticket] { Finish(ticket, false); });
     m_waits.push_back(std::move(wait));
+}
+
+void ReportSequence::SendClientReportThen(ReportTask& task, const std::string& statcode, const std::string& user,
+                                          std::function<void()> next) {
+    SendClientStatReport(task, statcode, user);
+    AfterReport(task, REPORT_WAIT_MS, std::move(next));
 }
 
 void ReportSequence::Cancel() { m_waits.clear(); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/MessageQueue.h"
@@ -34,6 +35,12 @@ public:
     // report starts one of its own; after the bound the worker stays recorded. `task` must outlive
     // the wait. Several waits may be pending at once, each on its own.
     void AfterReport(ReportTask& task, std::uint32_t timeoutMs, std::function<void()> next);
+
+    // Sends the client's event report `statcode` for `user` on `task` (SendClientStatReport), then
+    // runs `next` after it as AfterReport does, within REPORT_WAIT_MS: the start report before the
+    // version request, the login report before the rest of the login.
+    void SendClientReportThen(ReportTask& task, const std::string& statcode, const std::string& user,
+                              std::function<void()> next);
 
     // Steps still waiting.
     std::size_t Pending() const { return m_waits.size(); }

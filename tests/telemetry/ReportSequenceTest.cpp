@@ -84,8 +84,8 @@ TEST_F(ReportSequenceTest, TheStepRunsOnceWhenTheReportEndsOrItsBoundPassesAndTh
         ReportSequence sequence;
         MainLoopTimer busy;
         int ticks = 0;
-        busy.Start(
-            10, [&] { ++ticks; }, true);
+        const auto countTick = [&] { ++ticks; };
+        busy.Start(10, countTick, true);
 
         SendStartReport();
         int runs = 0;
@@ -152,22 +152,28 @@ TEST_F(ReportSequenceTest, ASequenceThatGoesNeverRunsItsSteps) {
     EXPECT_FALSE(m_task.HasWorker());
 }
 
-// A step may start the next wait or end its own sequence.
+// A step may send the next report and wait again, or end its own sequence. Each step runs once its
+// report has been answered.
 TEST_F(ReportSequenceTest, AStepMayWaitAgainOrDestroyItsSequence) {
+    m_sim.SetDelay("/mc_log", 300);
     auto sequence = std::make_unique<ReportSequence>();
     std::vector<std::string> steps;
-    SendStartReport();
-    sequence->AfterReport(m_task, REPORT_WAIT_MS, [&] {
-        steps.push_back("start report");
-        ASSERT_TRUE(SendStatReport(m_task, STAT_LOGIN, REPORT_VERSION_TEXT, "a", "abc"));
-        sequence->AfterReport(m_task, REPORT_WAIT_MS, [&] {
-            steps.push_back("login report");
+    sequence->SendClientReportThen(m_task, STAT_START, "", [&] {
+        steps.push_back("after start report " + std::to_string(m_sim.RequestCount("/mc_log")));
+        EXPECT_FALSE(WatchReport(m_task, [] {}));
+        sequence->SendClientReportThen(m_task, STAT_LOGIN, "abc", [&] {
+            steps.push_back("after login report " + std::to_string(m_sim.RequestCount("/mc_log")));
+            EXPECT_FALSE(WatchReport(m_task, [] {}));
             sequence.reset();
         });
     });
     ASSERT_TRUE(RunMainLoopUntil([&] { return !sequence; }, 15s));
-    EXPECT_EQ(steps, (std::vector<std::string> { "start report", "login report" }));
-    EXPECT_EQ(m_sim.RequestCount("/mc_log"), 2u);
+    EXPECT_EQ(steps, (std::vector<std::string> { "after start report 1", "after login report 2" }));
+    auto requests = m_sim.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].query.starts_with("&statcode=4&")) << requests[0].query;
+    EXPECT_TRUE(requests[1].query.starts_with("&statcode=3&")) << requests[1].query;
+    EXPECT_NE(requests[1].query.find("&user=abc&"), std::string::npos) << requests[1].query;
     EXPECT_FALSE(m_task.HasWorker());
 }
 
