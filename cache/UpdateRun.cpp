@@ -1,17 +1,15 @@
 #include "cache/UpdateRun.h"
 
 #include "cache/UpdateScheduler.h"
-#include "net/ServerComm.h"
 #include "platform/MessageQueue.h"
 
-UpdateRun::UpdateRun(UpdateListener* listener)
-    : m_comm(std::make_shared<ServerComm>()), m_scheduler(UpdateScheduler::OverServerComm(m_updater, m_comm)) {
+UpdateRun::UpdateRun(UpdateListener* listener) : m_scheduler(UpdateScheduler::OverServerComms(m_updater)) {
     m_updater.SetListener(listener);
     m_scheduler->SetSignedIn(true);
 }
 
-// The scheduler goes first: it unbinds itself from the ServerComm, so results still on their way
-// find no one to apply them to.
+// The scheduler goes first, and its ServerComms with it, so results still on their way find no one
+// to apply them to.
 UpdateRun::~UpdateRun() { m_scheduler.reset(); }
 
 void UpdateRun::Start() {

@@ -5,11 +5,10 @@
 
 #include "cache/ResourceUpdater.h"
 
-class ServerComm;
 class UpdateScheduler;
 
-// One update run wired as the launcher wires it: the engine, a ServerComm that carries its
-// transfers and the scheduler over both, signed in. The update_run tool and the tests drive whole
+// One update run wired as the launcher wires it: the engine and the scheduler over it, whose
+// transfers go through a ServerComm of each task list's own, signed in. The update_run tool and the tests drive whole
 // runs through it; the launcher owns the same pieces itself and drives them from its page events.
 // Lives on the user-interface thread, whose message queue delivers the transfer results.
 class UpdateRun {
@@ -33,6 +32,5 @@ public:
 
 private:
     ResourceUpdater m_updater;
-    std::shared_ptr<ServerComm> m_comm;
     std::unique_ptr<UpdateScheduler> m_scheduler;
 };

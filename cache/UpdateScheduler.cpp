@@ -11,22 +11,31 @@
 UpdateScheduler::UpdateScheduler(ResourceUpdater& updater, Sender sender)
     : m_updater(updater), m_sender(std::move(sender)) {}
 
-UpdateScheduler::~UpdateScheduler() {
-    // Results that arrive later must not reach a scheduler that is gone.
-    if (auto comm = m_comm.lock()) comm->BindResourceHandler({});
+// Its ServerComms go with it, and with them the results still on their way: the transport drops
+// the results of a receiver that is gone.
+UpdateScheduler::~UpdateScheduler() = default;
+
+std::unique_ptr<UpdateScheduler> UpdateScheduler::OverServerComms(ResourceUpdater& updater) {
+    auto scheduler = std::make_unique<UpdateScheduler>(updater, Sender {});
+    UpdateScheduler* self = scheduler.get();
+    self->m_commPerList = true;
+    self->m_sender = [self](const std::string& url, unsigned index) {
+        RequestResourceFile(self->CommForCurrentList(), url, index);
+    };
+    return scheduler;
 }
 
-std::unique_ptr<UpdateScheduler> UpdateScheduler::OverServerComm(ResourceUpdater& updater,
-                                                                 const std::shared_ptr<ServerComm>& comm) {
-    std::weak_ptr<ServerComm> weak = comm;
-    auto scheduler = std::make_unique<UpdateScheduler>(updater, [weak](const std::string& url, unsigned index) {
-        if (auto target = weak.lock()) RequestResourceFile(target, url, index);
-    });
-    UpdateScheduler* self = scheduler.get();
-    self->m_comm = comm;
-    comm->BindResourceHandler(
-        [self](bool failed, unsigned index, const std::string& body) { self->OnTransferResult(failed, index, body); });
-    return scheduler;
+const std::shared_ptr<ServerComm>& UpdateScheduler::CommForCurrentList() {
+    const unsigned list = m_updater.TaskListId();
+    if (m_comm && m_commList == list) return m_comm;
+    // The emptied list's transfers still answer to its ServerComm, which is kept until they have:
+    // their results are dropped, but they free their slots.
+    if (m_comm && ListHasTransfers(m_commList)) m_oldComms[m_commList] = std::move(m_comm);
+    m_comm = std::make_shared<ServerComm>();
+    m_commList = list;
+    m_comm->BindResourceHandler(
+        [this, list](bool failed, unsigned index, const std::string& body) { ApplyResult(list, failed, index, body); });
+    return m_comm;
 }
 
 void UpdateScheduler::Pump() {
@@ -34,8 +43,9 @@ void UpdateScheduler::Pump() {
     for (;;) {
         std::optional<std::size_t> index = m_updater.NextPendingTask(false);
         if (!index) {
-            // A phase ends only when all of its transfers have been answered.
-            if (InFlight() != 0) return;
+            // A phase ends only when all of its transfers have been answered (those of an emptied
+            // list are not the phase's).
+            if (InFlightForCurrentList() != 0) return;
             index = m_updater.NextPendingTask(true);
             if (!index) {
                 m_updater.EnterPhase(PHASE_FINISHED);
@@ -43,8 +53,9 @@ void UpdateScheduler::Pump() {
             }
             m_updater.EnterPhase(m_updater.Task(*index).phase);
         }
-        // Its index still names a transfer of an emptied list: the task starts once that is answered.
-        if (m_transfers.contains(static_cast<unsigned>(*index))) return;
+        // Its index still names a transfer of an emptied list, whose result will come back by index
+        // alone: the task starts once that is answered.
+        if (!m_commPerList && IndexOut(static_cast<unsigned>(*index))) return;
         StartTransfer(*index);
         if (InFlight() >= MAX_IN_FLIGHT) return;
     }
@@ -62,20 +73,50 @@ void UpdateScheduler::StartTransfer(std::size_t index) {
     if (!DirectoryExists(directory)) CreateDirectoryPath(directory);
 
     m_updater.MarkTransferring(index);
-    m_transfers[static_cast<unsigned>(index)] = m_updater.TaskListId();
+    m_transfers.emplace(m_updater.TaskListId(), static_cast<unsigned>(index));
     m_sender(url, static_cast<unsigned>(index));
 }
 
+int UpdateScheduler::InFlightForCurrentList() const {
+    const unsigned list = m_updater.TaskListId();
+    return static_cast<int>(std::count_if(m_transfers.begin(), m_transfers.end(),
+                                          [list](const auto& transfer) { return transfer.first == list; }));
+}
+
+bool UpdateScheduler::ListHasTransfers(unsigned list) const {
+    auto first = m_transfers.lower_bound({ list, 0u });
+    return first != m_transfers.end() && first->first == list;
+}
+
+void UpdateScheduler::ReleaseAnsweredComms() {
+    std::erase_if(m_oldComms, [this](const auto& entry) { return !ListHasTransfers(entry.first); });
+    if (m_comm && m_commList != m_updater.TaskListId() && !ListHasTransfers(m_commList)) m_comm.reset();
+}
+
+bool UpdateScheduler::IndexOut(unsigned index) const {
+    return std::any_of(m_transfers.begin(), m_transfers.end(),
+                       [index](const auto& transfer) { return transfer.second == index; });
+}
+
 void UpdateScheduler::OnTransferResult(bool failed, unsigned index, const std::string& body) {
-    if (m_closing) return;
-    auto transfer = m_transfers.find(index);
+    auto transfer = std::find_if(m_transfers.begin(), m_transfers.end(),
+                                 [index](const auto& transfer) { return transfer.second == index; });
     if (transfer == m_transfers.end()) return;
-    const bool current = transfer->second == m_updater.TaskListId();
-    m_transfers.erase(transfer);
-    if (current && failed) {
-        m_updater.OnTaskFailed(index);
-    } else if (current) {
-        m_updater.OnTaskDownloaded(index, body);
+    ApplyResult(transfer->first, failed, index, body);
+}
+
+void UpdateScheduler::ApplyResult(unsigned list, bool failed, unsigned index, const std::string& body) {
+    if (m_closing) return;
+    if (m_transfers.erase({ list, index }) == 0) return;
+    if (list == m_updater.TaskListId()) {
+        if (failed) {
+            m_updater.OnTaskFailed(index);
+        } else {
+            m_updater.OnTaskDownloaded(index, body);
+        }
+    } else {
+        // This may let go of the ServerComm whose handler runs now, which it allows.
+        ReleaseAnsweredComms();
     }
     Pump();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 class ResourceUpdater;
 class ServerComm;
@@ -25,18 +27,22 @@ public:
     UpdateScheduler(const UpdateScheduler&) = delete;
     UpdateScheduler& operator=(const UpdateScheduler&) = delete;
 
-    // Sends through `comm` and takes its resource results until the scheduler goes.
-    static std::unique_ptr<UpdateScheduler> OverServerComm(ResourceUpdater& updater,
-                                                           const std::shared_ptr<ServerComm>& comm);
+    // Sends each task list's transfers through a ServerComm of its own, made when the list's first
+    // transfer starts, and takes the results of all of them until the scheduler goes. A result
+    // thus names the list it was started for: once ResetTasks has emptied a list, its results are
+    // dropped, and its transfers no longer hold back the new list (its tasks reuse their indexes at
+    // once, its phases do not wait for them); they still count toward MAX_IN_FLIGHT until answered.
+    static std::unique_ptr<UpdateScheduler> OverServerComms(ResourceUpdater& updater);
 
     // Starts pending transfers of the current phase up to MAX_IN_FLIGHT; when a phase has no
-    // more pending tasks and nothing is in flight, moves to the next pending task's phase, or
-    // to phase 3 when there is none.
+    // more pending tasks and none of the current list's transfers is in flight, moves to the next
+    // pending task's phase, or to phase 3 when there is none.
     void Pump();
-    // Applies one transfer result, then pumps. Ignored while the launcher is closing, and for an
-    // index with no transfer out. The result of a transfer started for a task list that
-    // ResetTasks has emptied since is dropped: only an index comes back, which may name another
-    // task by now.
+    // Applies one transfer result that carries only its index, then pumps. Ignored while the
+    // launcher is closing, and for an index with no transfer out. The result of a transfer started
+    // for a task list that ResetTasks has emptied since is dropped: the index may name another
+    // task by now. So that an index names one transfer, a task whose index is still out for an
+    // emptied list waits until that transfer is answered.
     void OnTransferResult(bool failed, unsigned index, const std::string& body);
 
     // Transfers start only while a user is signed in; those in flight finish either way. The
@@ -46,18 +52,33 @@ public:
     // Set once the launcher begins to close: later results are dropped.
     void SetClosing() { m_closing = true; }
     bool Closing() const { return m_closing; }
-    // Transfers started and not yet answered.
+    // Transfers started and not yet answered, of any task list.
     int InFlight() const { return static_cast<int>(m_transfers.size()); }
 
 private:
     void StartTransfer(std::size_t index);
+    // Transfers out for the current task list.
+    int InFlightForCurrentList() const;
+    // Whether a transfer of any list holds `index`.
+    bool IndexOut(unsigned index) const;
+    bool ListHasTransfers(unsigned list) const;
+    // Lets go of the ServerComms of emptied lists whose transfers have all been answered.
+    void ReleaseAnsweredComms();
+    // Applies the result of transfer `index` started for task list `list`, then pumps.
+    void ApplyResult(unsigned list, bool failed, unsigned index, const std::string& body);
+    // The ServerComm of the current task list, made on first use.
+    const std::shared_ptr<ServerComm>& CommForCurrentList();
 
     bool m_signedIn { false };
     bool m_closing { false };
-    // Index of each transfer out, with the task list it was started for. An index is not handed
-    // out again while a transfer of an older list still holds it.
-    std::unordered_map<unsigned, unsigned> m_transfers;
+    // Each transfer out as (task list it was started for, index).
+    std::set<std::pair<unsigned, unsigned>> m_transfers;
     ResourceUpdater& m_updater;
     Sender m_sender;
-    std::weak_ptr<ServerComm> m_comm;  // whose results come here, when sending through one
+    // With a ServerComm per task list: results name their list, so indexes need not wait.
+    bool m_commPerList { false };
+    std::shared_ptr<ServerComm> m_comm;  // made for task list m_commList
+    unsigned m_commList { 0 };
+    // The ServerComms of emptied lists, by list, until their transfers have been answered.
+    std::map<unsigned, std::shared_ptr<ServerComm>> m_oldComms;
 };

@@ -9,9 +9,10 @@
 inline constexpr std::uint32_t WM_RELAY_REQUEST = 5054;
 
 // One-shot timers: each handler kills its timer when it fires.
-// 1 s after the launcher's creation: the start report and the client version check.
-inline constexpr std::uint32_t TIMER_START_REPORT = 2390;
-inline constexpr std::uint32_t START_REPORT_DELAY_MS = 1000;
+// The start-up timer, set when the frame is created: its first tick, START_UP_DELAY_MS later,
+// starts the StartSequence (the start report, then the version check).
+inline constexpr std::uint32_t TIMER_START_UP = 2390;
+inline constexpr std::uint32_t START_UP_DELAY_MS = 1000;
 // Half a second after the platform page finished loading: the first-run hint (LauncherPages.h).
 inline constexpr std::uint32_t TIMER_HINT_OVERLAY = 2490;
 inline constexpr std::uint32_t HINT_OVERLAY_DELAY_MS = 500;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@ private:
     friend bool CreateReportEvent(ReportTask& task);
     friend bool QueueReport(ReportTask& task, const std::string& url);
     friend bool WaitForReport(ReportTask& task, std::uint32_t timeoutMs);
+    friend bool WatchReport(ReportTask& task, std::function<void()> onEnd);
 
     std::shared_ptr<ReportTaskShared> m_shared;  // the URL and the done event, shared with the worker
     std::thread m_worker;
@@ -51,3 +53,9 @@ bool QueueReport(ReportTask& task, const std::string& url);
 // clears the worker so that the next report starts one of its own. False when the wait ran out
 // (the worker stays recorded) or the task has no event.
 bool WaitForReport(ReportTask& task, std::uint32_t timeoutMs = REPORT_WAIT_MS);
+
+// Calls `onEnd` once, on the worker's thread, when the report now being sent on the task ends
+// (before any wait has cleared its worker). False, with `onEnd` dropped, when none is being sent:
+// no worker was started, or the recorded one has ended. Waiting on the user-interface thread
+// without blocking it builds on this (ReportSequence).
+bool WatchReport(ReportTask& task, std::function<void()> onEnd);

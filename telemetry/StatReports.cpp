@@ -48,7 +48,11 @@ bool SendStatReport(ReportTask& task, const std::string& statcode, const std::st
 }
 
 bool SendClientStatReport(const std::string& statcode, const std::string& user) {
-    return SendStatReport(statcode, REPORT_VERSION_TEXT, ReadConfigString(config::UPGRADE_CHANNEL), user);
+    return SendClientStatReport(ProgramReportTask(), statcode, user);
+}
+
+bool SendClientStatReport(ReportTask& task, const std::string& statcode, const std::string& user) {
+    return SendStatReport(task, statcode, REPORT_VERSION_TEXT, ReadConfigString(config::UPGRADE_CHANNEL), user);
 }
 
 bool SendReasonReport(ReportTask& task, const std::string& params) {

@@ -24,8 +24,9 @@ bool SendStatReport(ReportTask& task, const std::string& statcode, const std::st
                     const std::string& lumtype, const std::string& user);
 
 // The client's event reports: the fixed report version and the installation's channel from
-// update\upgrade.ini, on the program's task.
+// update\upgrade.ini, on the program's task or on `task`.
 bool SendClientStatReport(const std::string& statcode, const std::string& user);
+bool SendClientStatReport(ReportTask& task, const std::string& statcode, const std::string& user);
 
 // Queues the uninstall-reason report on `task`: <loguninstallreson>?<params>&mac=<address>.
 bool SendReasonReport(ReportTask& task, const std::string& params);

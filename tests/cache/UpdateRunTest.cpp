@@ -5,6 +5,7 @@
 
 #include "base/Config.h"
 #include "cache/UpdateRun.h"
+#include "cache/UpdateScheduler.h"
 #include "net/HttpRequest.h"
 #include "platform/MessageQueue.h"
 #include "tests/cache/CacheFixture.h"
@@ -161,6 +162,43 @@ TEST_F(UpdateRunTest, EveryInjectedFaultEndsAsAFailedTaskWithNothingCommitted) {
     EXPECT_FALSE(fs::exists(program / "update/FileVersion.xml"));
     EXPECT_EQ(program.Read("update/ui/3_c.png"), "png C");
     EXPECT_EQ(phases, (std::vector<int> { 0, 2, 3 }));
+}
+
+// A newer client found mid-run empties the task list; the upgrade program takes index 0 while the
+// old list's FileVersion manifest, index 0 as well, is still out. Each list has a ServerComm of its
+// own, so the upgrade starts at once, and the old manifest's late answer touches nothing of the new
+// list: no manifest stored, no tasks appended, the upgrade program as fetched.
+TEST_F(UpdateRunTest, AnEmptiedListsLateResultNeverTouchesTheNewList) {
+    remote.Write("dl/setup.exe", "MZ new client");
+    SetTransferLimits(2000, 10000);  // the held-back manifest arrives whole, it is not given up
+    simulator->SetDelay("/220_9/config/FileVersion.xml", 1500);
+    UpdateRun run(this);
+    ResourceUpdater& engine = run.Updater();
+    UpdateScheduler& scheduler = run.Scheduler();
+    auto& queue = platform::MessageQueue::Instance();
+    run.Start();
+    ASSERT_TRUE(queue.PumpUntil([&] { return engine.Task(1).state == TASK_DONE; }, 10s));
+    ASSERT_EQ(engine.Task(0).state, TASK_TRANSFERRING);
+    const std::size_t resTasks = engine.TaskCount() - 2;
+    ASSERT_GT(resTasks, 0u);
+
+    engine.ResetTasks();
+    ASSERT_TRUE(engine.AddTask(*MakeUpgradeTask("2", simulator->BaseUrl() + "dl/setup.exe", "1")));
+    scheduler.Pump();
+    EXPECT_EQ(engine.Task(0).state, TASK_TRANSFERRING);
+    EXPECT_EQ(scheduler.InFlight(), 2);
+    ASSERT_TRUE(queue.PumpUntil([&] { return engine.Task(0).state == TASK_DONE; }, 10s));
+    EXPECT_EQ(scheduler.InFlight(), 1) << "the old manifest should still be out";
+    EXPECT_EQ(program.Read("update/upgrade_2.exe"), "MZ new client");
+
+    ASSERT_TRUE(queue.PumpUntil([&] { return scheduler.InFlight() == 0; }, 10s));
+    EXPECT_EQ(simulator->RequestCount("/220_9/config/FileVersion.xml"), 1u);
+    EXPECT_FALSE(fs::exists(program / "update/FileVersion.xml"));
+    EXPECT_EQ(engine.TaskCount(), 1u);
+    EXPECT_EQ(engine.Task(0).state, TASK_DONE);
+    EXPECT_EQ(program.Read("update/upgrade_2.exe"), "MZ new client");
+    EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "upgrade_2.exe");
+    EXPECT_EQ(engine.Phase(), PHASE_FINISHED);
 }
 
 TEST_F(UpdateRunTest, ACommittedFileIsReplacedWholeNeverPartly) {

@@ -85,6 +85,7 @@ const char* FaultName(OperatorSimulator::Fault fault) {
         case OperatorSimulator::Fault::CutOff: return "cutoff";
         case OperatorSimulator::Fault::Stall: return "stall";
         case OperatorSimulator::Fault::Slow: return "slow";
+        case OperatorSimulator::Fault::Delay: return "delay";
     }
     return "none";
 }
@@ -198,6 +199,15 @@ void OperatorSimulator::SetSlow(const std::string& path, std::size_t bytesPerTic
     body["fault"] = FaultName(Fault::Slow);
     body["bytes_per_tick"] = Json::UInt64(bytesPerTick);
     body["tick_ms"] = tickMs;
+    std::string reply;
+    Call("POST", "fault", ToJson(body), &reply);
+}
+
+void OperatorSimulator::SetDelay(const std::string& path, int delayMs) {
+    Json::Value body(Json::objectValue);
+    body["path"] = path;
+    body["fault"] = FaultName(Fault::Delay);
+    body["delay_ms"] = delayMs;
     std::string reply;
     Call("POST", "fault", ToJson(body), &reply);
 }

@@ -21,7 +21,7 @@ class TempDir;
 // set for the decoded form of a path applies too.
 class OperatorSimulator {
 public:
-    enum class Fault { None, NotFound, ServerError, Empty, CutOff, Stall, Slow };
+    enum class Fault { None, NotFound, ServerError, Empty, CutOff, Stall, Slow, Delay };
     struct Request {
         std::string method;
         std::string path;                            // without the query
@@ -42,6 +42,9 @@ public:
     void SetFault(const std::string& path, Fault fault);
     // Fault::Slow with its pace: `bytesPerTick` bytes every `tickMs` milliseconds.
     void SetSlow(const std::string& path, std::size_t bytesPerTick, int tickMs);
+    // Fault::Delay with its length: the whole reply, after `delayMs` milliseconds of silence. The
+    // request is logged when it arrives, before the delay.
+    void SetDelay(const std::string& path, int delayMs);
     void ClearFaults();  // also clears the request log
 
     // The pushed-notice service at NOTICE_PATH answers, from now on and whatever the timeline

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -246,6 +247,33 @@ TEST_F(StatReportTest, OneWorkerAtATimeAndTheCallersWaitIsBounded) {
     EXPECT_TRUE(WaitForReport(m_task));
     auto request = OnlyRequest();
     EXPECT_NE(request.query.find("&user=third&"), std::string::npos) << request.query;
+}
+
+// A new done event tells the truth about the recorded worker: reset while it still sends,
+// signalled once it has ended (it signals no more), so the next wait clears it and the task takes
+// reports again.
+TEST_F(StatReportTest, ANewDoneEventFollowsTheRecordedWorker) {
+    EXPECT_FALSE(WatchReport(m_task, [] {}));  // nothing is being sent
+    SetReportTransferLimits(5000, 800);
+    StallWithoutAnswer(m_sim, "/mc_log");
+    std::atomic<int> ended { 0 };
+    ASSERT_TRUE(SendStatReport(m_task, STAT_LOGIN, REPORT_VERSION_TEXT, "a", "first"));
+    ASSERT_TRUE(WatchReport(m_task, [&] { ++ended; }));
+
+    ASSERT_TRUE(CreateReportEvent(m_task));
+    EXPECT_FALSE(WaitForReport(m_task, 0));
+    ASSERT_TRUE(WaitFor([&] { return ended == 1; }));
+    EXPECT_TRUE(m_task.HasWorker());
+    EXPECT_FALSE(WatchReport(m_task, [] {}));
+
+    ASSERT_TRUE(CreateReportEvent(m_task));
+    EXPECT_TRUE(WaitForReport(m_task, 0));
+    EXPECT_FALSE(m_task.HasWorker());
+    m_sim.ClearFaults();
+    ASSERT_TRUE(SendStatReport(m_task, STAT_LOGIN, REPORT_VERSION_TEXT, "a", "next"));
+    EXPECT_TRUE(WaitForReport(m_task));
+    EXPECT_NE(OnlyRequest().query.find("&user=next&"), std::string::npos);
+    EXPECT_EQ(ended, 1);
 }
 
 // The statistics service is reached directly even when the environment names a proxy (here one

@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -222,6 +223,26 @@ TEST_F(OpsimTest, SlowDeliversEverythingAtTheSetPace) {
     EXPECT_EQ(reply.code, CURLE_OK);
     EXPECT_TRUE(reply.body == content);
     EXPECT_GE(reply.elapsed, 260ms);
+}
+
+// A slow host: silence for the set time, then the whole reply. The request is in the log from
+// its arrival, while its reply is still held back.
+TEST_F(OpsimTest, DelayHoldsTheWholeReplyBackForTheSetTime) {
+    m_sim.SetDelay("/mc_log", 600);
+    Reply reply;
+    std::atomic<bool> answered { false };
+    std::thread client([&] {
+        reply = Fetch(Url("mc_log?&statcode=4"));
+        answered = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return m_sim.RequestCount("/mc_log") == 1; }));
+    EXPECT_FALSE(answered);
+    client.join();
+    EXPECT_EQ(reply.code, CURLE_OK);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_FALSE(reply.body.empty());
+    EXPECT_GE(reply.elapsed, 600ms);
+    EXPECT_EQ(m_sim.RequestCount("/mc_log"), 1u);
 }
 
 TEST_F(OpsimTest, RequestLogKeepsMethodPathQueryAndHeadersInOrder) {

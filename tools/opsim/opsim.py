@@ -39,8 +39,9 @@ Control API (never logged, never faulted; connections that carry only control re
 counted as connections):
     POST /__sim/fault     {"path": "/220_9/a.swf", "fault": "cutoff", ...params}
                           fault: none (clears the path) | notfound | error500 | empty | cutoff |
-                          stall | slow. Params may also come as the query string:
+                          stall | slow | delay. Params may also come as the query string:
                             slow:          bytes_per_tick (1024), tick_ms (20)
+                            delay:         delay_ms (1000)
                             cutoff, stall: send_bytes (half of the body; a stall sends at most 16)
                             stall:         send_head (1; 0 sends not even the status line)
     POST /__sim/clear     clears all faults and the request log (not the counters of connections).
@@ -81,6 +82,7 @@ Faults (per path, for every later request of it until cleared):
     stall     the same, a few bytes, then silence until the client leaves or the server stops;
               with send_head=0 nothing at all: the request is read and never answered
     slow      the whole body in chunks of bytes_per_tick every tick_ms
+    delay     the endpoint's reply, whole, after delay_ms of silence (a slow host, not a slow line)
 """
 
 import argparse
@@ -99,7 +101,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CONTROL_PREFIX = "/__sim/"
-FAULTS = ("notfound", "error500", "empty", "cutoff", "stall", "slow")
+FAULTS = ("notfound", "error500", "empty", "cutoff", "stall", "slow", "delay")
 STALL_MAX_BYTES = 16
 HTML = "text/html; charset=utf-8"
 JSON = "application/json"
@@ -714,6 +716,11 @@ class Handler(BaseHTTPRequestHandler):
                 self._send(html_page(500, "Internal Server Error"))
             elif fault.kind == "empty":
                 self._send(Response(200))
+            elif fault.kind == "delay":
+                if sim.stopping.wait(fault.int_param("delay_ms", 1000, 0) / 1000.0):
+                    self.close_connection = True
+                    return
+                self._send(endpoint.handle(request) if endpoint else not_found())
             else:
                 self._deliver_faulty(endpoint.handle(request) if endpoint else not_found(), fault)
         except (BrokenPipeError, ConnectionResetError):
