@@ -186,6 +186,7 @@ void GTHtmlView::OnNavigationRequested(platform::NavigationRequest& request) {
 void GTHtmlView::OnNewWindowRequested(platform::NewWindowRequest& request) {
     std::weak_ptr<int> alive = m_alive;
     NewWindowTarget target;
+    target.targetFrame = request.targetFrame;
     bool cancel = false;
     NewWindowRequested.emit(target, cancel);
     if (alive.expired()) {

@@ -23,6 +23,10 @@ class GTWindow;
 // data). Left empty and not cancelled, the request is refused all the same: a page never gets a
 // window the client did not make.
 struct NewWindowTarget {
+    // What the page asked with: the target name of the link or form that asked ("_blank",
+    // "help"); empty for a script's window.open.
+    std::string targetFrame;
+    // The handler's answer.
     GTHtmlView* view { nullptr };
 };
 

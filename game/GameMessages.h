@@ -8,6 +8,14 @@
 // window destroys the overlay and remembers that the hint was seen. No payload.
 constexpr std::uint32_t WM_HINT_DISMISSED = 5055;
 
+// Posted by a pop-up window to its owner when it closes (its close button, a page's closeWindow,
+// its destruction): wParam is the pop-up (KXPopupFrame*), lParam 0. The owner drops the pop-up
+// from its list; a pop-up it no longer holds is ignored.
+constexpr std::uint32_t WM_POPUP_CLOSED = 9024;
+// Posted by the game window to the application's main window (the launcher) when it is
+// destroyed; both parameters 0. The launcher then releases the game window.
+constexpr std::uint32_t WM_GAMEWND_CLOSED = 9025;
+
 // The animated picture's frame timer.
 constexpr std::uint32_t TIMER_PICTURE_FRAME = 1;
 

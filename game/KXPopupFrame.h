@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "game/ExternalAPIDispatch.h"
+#include "game/GTHtmlView.h"
+#include "gt/GTBorder.h"
+#include "gt/GTButton.h"
+#include "gt/GTLabel.h"
+#include "gt/GTWindow.h"
+#include "platform/MessageQueue.h"
+
+// The skinned browser window in which the client shows pages outside its main pages: recharge,
+// feedback and account pages, and pages that a page opens in a new window. A small title bar (the
+// page's title, minimise and close), one browser view and a thin inner frame.
+//
+// Its opener (the launcher or the game window) decides its size, caption and styles, sets itself
+// as the owner and installs the new-window hook, then navigates the view and shows the window.
+// The owner hears WM_POPUP_CLOSED (game/GameMessages.h, wParam = this pop-up) when the pop-up's
+// window is destroyed and when its page calls window.external.closeWindow(); it then drops the
+// pop-up from its list, and releasing the object destroys the window if it still exists.
+class KXPopupFrame : public GTWindow {
+public:
+    // The caption the openers create the window with.
+    static constexpr const char* DEFAULT_CAPTION = "Talvane欢迎您";
+    static constexpr std::uint32_t EX_STYLE = 0x80;         // tool window
+    static constexpr std::uint32_t STYLE_RESIZABLE = 0x82070000;
+    static constexpr std::uint32_t STYLE_FIXED = 0x86C80000;
+    static constexpr int MIN_WIDTH = 700;
+    static constexpr int MIN_HEIGHT = 535;
+    // A page title that begins with this shows without it.
+    static constexpr const char* TITLE_PREFIX = "Talvane-";
+
+    // Decides what happens when the pop-up's page asks for a new window: the hook may open a
+    // pop-up of its own and put that pop-up's view into `target`, or set `cancel`.
+    using NewWindowHook =
+        std::function<void(KXPopupFrame& popup, NewWindowTarget& target, bool& cancel, const std::string& url)>;
+
+    KXPopupFrame();
+    ~KXPopupFrame() override;
+
+    // The window that hears WM_POPUP_CLOSED; 0 (the default) tells nobody.
+    void SetOwner(platform::TargetId owner) { m_owner = owner; }
+    platform::TargetId Owner() const { return m_owner; }
+    void SetNewWindowHook(NewWindowHook hook) { m_newWindowHook = std::move(hook); }
+
+    GTHtmlView& View() { return m_view; }
+    // Loads `url` in the view (nothing before the window exists).
+    void Navigate(const std::string& url);
+    // The title text: the window text and the caption label's text.
+    void SetTitle(const std::string& title);
+    const std::string& Title() const { return m_title; }
+
+    // Overridden from GTWindow:
+    int OnCreate() override;
+    bool CreateWidgets() override;
+    void OnDestroy() override;
+    void OnSize(int type, int width, int height) override;
+    int OnHitTest(int x, int y) override;
+    void OnTimer(std::uint32_t id) override {}
+
+    // The rules, for tests: the hit-test zone at a client point of a W × H window.
+    static int HitTestAt(int x, int y, int width, int height);
+    // The caption a page title gives: nothing for "about:blank" (the caption stays), otherwise
+    // the title without a leading TITLE_PREFIX.
+    static std::optional<std::string> CaptionForTitle(const std::string& title);
+
+    // Parts, for tests.
+    GTBorder& Background() { return m_background; }
+    GTBorder& InnerFrame() { return m_innerFrame; }
+    GTButton& MinimizeButton() { return m_minimize; }
+    GTButton& CloseButton() { return m_close; }
+    GTLabel& CaptionLabel() { return m_caption; }
+
+private:
+    void OnTitle(const std::string& title);
+    void OnProgress(long progress, long maximum);
+    void OnNewWindow(NewWindowTarget& target, bool& cancel, const std::string& url);
+    // Tells the owner once that this pop-up closed.
+    void NotifyClosed();
+
+    GTHtmlView m_view;
+    GTBorder m_background;
+    GTBorder m_innerFrame;
+    GTButton m_minimize;
+    GTButton m_close;
+    GTLabel m_caption;
+    std::string m_title;
+    platform::TargetId m_owner { 0 };
+    NewWindowHook m_newWindowHook;
+    bool m_firstProgress { true };
+    BridgeRegistration m_closeWindowSlot;
+};
