@@ -556,6 +556,10 @@ class TestPages(Endpoint):
                               target "help", "plain": no target) and a scripted window.open
                               (id "open"); the listed ones are clicked once the page has loaded
     navigate.html?to=URL      goes to URL once loaded
+    hall.html?game=URL        the launcher's hall page: game_start_on() / game_start_off() enable
+                              and disable its button (id "enter"), which calls
+                              window.external.OpenGameWindow(1, URL); the title shows the state:
+                              "hall:on", "hall:off" ("hall" before either is called)
     """
 
     def handle(self, request):
@@ -628,6 +632,16 @@ class TestPages(Endpoint):
                 "<script>window.addEventListener('load', function () { setTimeout(function () {"
                 " %s.forEach(function (id) { document.getElementById(id).click(); }); }, 0); });"
                 "</script></body></html>" % self._script_text(clicks))
+
+    def _hall(self, params):
+        return (PAGE_HEAD % "hall" + "<body style=\"background: #1c4534; color: #f6e7c1\">"
+                "<button id=\"enter\" disabled style=\"margin: 40px; font-size: 20px\""
+                " onclick=\"window.external.OpenGameWindow(1, %s)\">进入游戏</button><script>"
+                "function game_start_on() { document.getElementById('enter').disabled = false;"
+                " document.title = 'hall:on'; }"
+                "function game_start_off() { document.getElementById('enter').disabled = true;"
+                " document.title = 'hall:off'; }"
+                "</script></body></html>" % self._escape(self._script_text(params.get("game", ""))))
 
     def _navigate(self, params):
         return (PAGE_HEAD % "navigate" + "<body><script>"
