@@ -16,9 +16,11 @@ class LoginWindowOwner;
 // leaves free, and the panel follows; the panel's header drags both the same way.
 //
 // What the launcher calls:
-// - Create once, then Navigate with urls.config [URLS] loginurl and ShowLogin;
-// - HideLogin at login, CentreOnScreen and ShowLogin at logout (then Navigate with the logout
-//   page), ShowLogin and BringLoginToFront from Restore while nobody is logged in;
+// - Create once, then Navigate with urls.config [URLS] loginurl, ShowLogin and
+//   BringLoginToFront (the login page then has the keyboard);
+// - for the login session's steps (LauncherSession.h): HIDE_LOGIN_WINDOW is HideLogin;
+//   SHOW_LOGIN_WINDOW is CentreOnScreen, ShowLogin and BringLoginToFront; RAISE_LOGIN_WINDOW is
+//   ShowLogin and BringLoginToFront; LOAD_LOGOUT_PAGE is Navigate(LogoutPageUrl());
 // - DestroyWindow in its own destruction.
 // Destroying the shell or the panel by any other means closes the launcher
 // (LoginWindowOwner::LauncherTarget).
