@@ -19,16 +19,23 @@
 //
 // Its opener (the launcher or the game window) decides its size, caption and styles, sets itself
 // as the owner and installs the new-window hook, then navigates the view and shows the window.
-// The owner hears WM_POPUP_CLOSED (game/GameMessages.h, wParam = this pop-up) when the pop-up's
-// window is destroyed and when its page calls window.external.closeWindow(); it then drops the
-// pop-up from its list, and releasing the object destroys the window if it still exists.
+// The owner hears WM_POPUP_CLOSED (game/GameMessages.h, wParam = this pop-up) once: when the
+// pop-up's page calls window.external.closeWindow(), or when its window is destroyed, whichever
+// comes first. It then drops the pop-up from its list, and releasing the object destroys the
+// window if it still exists. Deleting the object tells nobody: whoever deletes it has let go of it
+// already, and a message would carry the address of a deleted object.
+//
+// closeWindow reaches only the pop-up whose own page calls it. Without a new-window hook the
+// pop-up's page gets no new window.
 class KXPopupFrame : public GTWindow {
 public:
     // The caption the openers create the window with.
     static constexpr const char* DEFAULT_CAPTION = "Talvane欢迎您";
-    static constexpr std::uint32_t EX_STYLE = 0x80;         // tool window
+    static constexpr std::uint32_t EX_STYLE = 0x80;  // tool window
     static constexpr std::uint32_t STYLE_RESIZABLE = 0x82070000;
     static constexpr std::uint32_t STYLE_FIXED = 0x86C80000;
+    // The pop-up's smallest size; the user cannot drag a resizable pop-up smaller than one pixel
+    // less in each direction.
     static constexpr int MIN_WIDTH = 700;
     static constexpr int MIN_HEIGHT = 535;
     // A page title that begins with this shows without it.
@@ -60,13 +67,18 @@ public:
     void OnDestroy() override;
     void OnSize(int type, int width, int height) override;
     int OnHitTest(int x, int y) override;
+    bool OnNcMouseDown(int zone, const platform::MouseInput& input) override;
     void OnTimer(std::uint32_t id) override {}
 
     // The rules, for tests: the hit-test zone at a client point of a W × H window.
     static int HitTestAt(int x, int y, int width, int height);
     // The caption a page title gives: nothing for "about:blank" (the caption stays), otherwise
-    // the title without a leading TITLE_PREFIX.
+    // the title without a leading TITLE_PREFIX, cut to at most 1024 bytes of whole characters.
     static std::optional<std::string> CaptionForTitle(const std::string& title);
+    // The load-progress rule: until the browser first reports itself idle (0, 0) every report is
+    // ignored (that idle report clears `firstProgress`); after that a finished (progress ≥
+    // maximum) or failed (progress -1) load shows a hidden view. True when it does.
+    static bool ProgressShowsView(bool& firstProgress, long progress, long maximum);
 
     // Parts, for tests.
     GTBorder& Background() { return m_background; }
@@ -92,5 +104,7 @@ private:
     platform::TargetId m_owner { 0 };
     NewWindowHook m_newWindowHook;
     bool m_firstProgress { true };
+    // The owner has been told (or the object is going): nothing more is posted.
+    bool m_closedNotified { false };
     BridgeRegistration m_closeWindowSlot;
 };

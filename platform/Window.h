@@ -303,6 +303,9 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
     void SetBounds(const WindowRect& rect);
+    // The smallest size the user can give a top-level window by dragging its edges; 0 × 0
+    // removes the bound. The desktop may raise sizes the program sets below it as well.
+    void SetMinimumTrackSize(int width, int height);
     void ClientToScreen(int& x, int& y) const;
     void ScreenToClient(int& x, int& y) const;
 

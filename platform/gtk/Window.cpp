@@ -619,6 +619,16 @@ void Window::SetBounds(const WindowRect& rect) {
     m_impl->SetBoundsNow(rect);
 }
 
+void Window::SetMinimumTrackSize(int width, int height) {
+    if (!m_impl->alive || m_impl->IsChild()) return;
+    GdkGeometry geometry {};
+    geometry.min_width = std::max(0, width);
+    geometry.min_height = std::max(0, height);
+    const bool bound = geometry.min_width > 0 || geometry.min_height > 0;
+    gtk_window_set_geometry_hints(GTK_WINDOW(m_impl->widget), nullptr, &geometry,
+                                  bound ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
+}
+
 void Window::Impl::SetBoundsNow(const WindowRect& r) {
     WindowRect old = rect;
     WindowRect wanted { r.left, r.top, r.left + std::max(0, r.Width()), r.top + std::max(0, r.Height()) };

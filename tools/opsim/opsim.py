@@ -509,6 +509,10 @@ BRIDGE_SCENARIOS = {
         e.LogGameInfo(function () {}); e.LogGameInfo(thrower); e.LogGameInfo(Symbol('s'));
         e.LogGameInfo('\\ud800 lone'); e.OpenGameWindow('2'); e.OpenGameWindow(3, 4, 5);
         report('all calls returned');""",
+    # The page asks to close the pop-up that shows it.
+    "close": """
+        e.closeWindow();
+        report('closed');""",
     # The sign-in call, then what the page reads back of the stored value.
     "signin": """
         e.OnUserLoginSuccess('player');
