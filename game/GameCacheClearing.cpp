@@ -5,6 +5,7 @@
 
 #include "base/PathUtils.h"
 #include "game/AddressText.h"
+#include "game/WebOrigin.h"
 #include "platform/NativePath.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +17,14 @@ bool IsOrigin(std::string_view address) {
     const std::size_t scheme = address.find("://");
     if (scheme == std::string_view::npos) return false;
     return address.find_first_of("/?#", scheme + 3) == std::string_view::npos;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
 }
 
 bool OriginHolds(std::string_view origin, std::string_view prefix) {
@@ -49,6 +58,23 @@ bool IsGameCacheRecord(const WebsiteRecord& record, const std::vector<std::strin
     for (const std::string& prefix : prefixes) {
         if (prefix.empty()) continue;
         if (origin ? OriginHolds(record.address, prefix) : StartsWithIgnoringCase(record.address, prefix)) return true;
+    }
+    return false;
+}
+
+bool IsGameCacheSite(std::string_view site, const std::vector<std::string>& prefixes) {
+    const std::string name = Lower(site);
+    if (name.empty()) return false;
+    // A site named by an address (IPv4 digits, an IPv6 literal) has no hosts below it.
+    const bool named = name.find_first_not_of("0123456789.[]:") != std::string::npos && name.front() != '[';
+    for (const std::string& prefix : prefixes) {
+        const std::optional<WebOrigin> origin = ParseWebOrigin(prefix);
+        if (!origin) continue;
+        const std::string& host = origin->host;
+        if (host == name) return true;
+        if (named && host.size() > name.size() && host.compare(host.size() - name.size(), name.size(), name) == 0 &&
+            host[host.size() - name.size() - 1] == '.')
+            return true;
     }
     return false;
 }

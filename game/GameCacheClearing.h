@@ -33,3 +33,12 @@ struct WebsiteRecord {
 // aside; an origin that holds such addresses (it begins with a prefix, or a prefix is the origin
 // followed by a path). An empty prefix matches nothing.
 bool IsGameCacheRecord(const WebsiteRecord& record, const std::vector<std::string>& prefixes);
+
+// The same question for the browser's cache as it keeps it: one record per site, named by a host
+// ("127.0.0.1", "localhost") or by the domain its hosts belong to ("example.com" for
+// www.example.com), without addresses. The site's record goes when it holds a prefix's host:
+// the host is the site, or, for a named site, lies below it ("www.example.com" below
+// "example.com"), letter case aside. Such a record holds every host of the site, so the
+// resource host's neighbours on its domain lose their cached copies with it; other sites keep
+// theirs. A prefix that is no web address matches nothing.
+bool IsGameCacheSite(std::string_view site, const std::vector<std::string>& prefixes);

@@ -131,6 +131,18 @@ public:
     // Opening windows and views, and loading pages in them, is fine.
     std::function<ScriptValue(const ExternalCall&)> onExternalCall;
 
+    // The shared profile's cached copies of pages' files (the disk cache and the memory cache),
+    // one record per site as the browser groups them: a host ("127.0.0.1", "localhost") or the
+    // domain its hosts belong to ("example.com" for www.example.com and cdn.example.com).
+    // Cookies and the pages' other stored data are no part of them. Both calls answer later,
+    // from the main loop; `done` always hears once (an empty list on failure).
+    static void ListCachedSites(std::function<void(std::vector<std::string> sites)> done);
+    // Removes the cached copies of the sites `select` picks (asked once for each, named as
+    // ListCachedSites names them); the rest of the profile stays, cookies included. `done` gets
+    // the sites removed.
+    static void RemoveCachedSites(std::function<bool(const std::string& site)> select,
+                                  std::function<void(std::vector<std::string> removed)> done);
+
     struct Impl;
 
 private:

@@ -683,4 +683,89 @@ void WebView::Impl::OnClose(WebKitWebView*, Impl* self) {
     if (self->owner->onCloseRequested) self->owner->onCloseRequested();
 }
 
+// ---- the profile's cached files ----
+
+namespace {
+
+// What a cache clearing reads and removes: the cached copies of files, nothing a page stored.
+constexpr WebKitWebsiteDataTypes CACHE_TYPES =
+    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
+
+using SiteList = std::function<void(std::vector<std::string>)>;
+using SiteFilter = std::function<bool(const std::string&)>;
+
+WebKitWebsiteDataManager* DataManager() { return webkit_web_context_get_website_data_manager(SharedProfile().context); }
+
+struct CacheRemoval {
+    SiteFilter select;
+    SiteList done;
+    std::vector<std::string> removed;
+};
+
+// Fetches the cache records and hands them to `next` (a list of WebKitWebsiteData, owned by the
+// callee; null on failure).
+void FetchCacheRecords(std::function<void(GList*)> next) {
+    auto* pending = new std::function<void(GList*)>(std::move(next));
+    webkit_website_data_manager_fetch(
+        DataManager(), CACHE_TYPES, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(GList*)>> next(static_cast<std::function<void(GList*)>*>(data));
+            GError* error = nullptr;
+            GList* records =
+                webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+            if (error) g_error_free(error);
+            (*next)(records);
+        },
+        pending);
+}
+
+void FreeRecords(GList* records) {
+    g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+}
+
+}  // namespace
+
+void WebView::ListCachedSites(SiteList done) {
+    FetchCacheRecords([done = std::move(done)](GList* records) {
+        std::vector<std::string> sites;
+        for (GList* at = records; at; at = at->next)
+            sites.push_back(Text(webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(at->data))));
+        FreeRecords(records);
+        if (done) done(std::move(sites));
+    });
+}
+
+void WebView::RemoveCachedSites(SiteFilter select, SiteList done) {
+    auto removal = std::make_shared<CacheRemoval>(CacheRemoval { std::move(select), std::move(done), {} });
+    FetchCacheRecords([removal](GList* records) {
+        GList* chosen = nullptr;
+        for (GList* at = records; at; at = at->next) {
+            auto* record = static_cast<WebKitWebsiteData*>(at->data);
+            const std::string name = Text(webkit_website_data_get_name(record));
+            if (removal->select && removal->select(name)) {
+                chosen = g_list_prepend(chosen, webkit_website_data_ref(record));
+                removal->removed.push_back(name);
+            }
+        }
+        FreeRecords(records);
+        if (!chosen) {
+            if (removal->done) removal->done({});
+            return;
+        }
+        webkit_website_data_manager_remove(
+            DataManager(), CACHE_TYPES, chosen, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::shared_ptr<CacheRemoval>> held(static_cast<std::shared_ptr<CacheRemoval>*>(data));
+                CacheRemoval* removal = held->get();
+                GError* error = nullptr;
+                const bool ok =
+                    webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+                if (error) g_error_free(error);
+                if (removal->done) removal->done(ok ? std::move(removal->removed) : std::vector<std::string> {});
+            },
+            new std::shared_ptr<CacheRemoval>(removal));
+        FreeRecords(chosen);
+    });
+}
+
 }  // namespace platform

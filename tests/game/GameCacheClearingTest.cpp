@@ -113,4 +113,31 @@ TEST(GameCacheRecordsTest, AnEmptyResourceAddressMatchesNothing) {
     EXPECT_TRUE(IsGameCacheRecord({ "http://127.0.0.1:9/a.swf", false }, prefixes));
 }
 
+TEST(GameCacheRecordsTest, SiteRecordsGoWhenTheyHoldTheLocalServerOrTheResourceHost) {
+    const std::vector<std::string> prefixes = GameCachePrefixes("127.0.0.1", "http://RES.Talvane.example/220_9/");
+    struct Case {
+        const char* site;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        { "127.0.0.1", true },
+        { "talvane.example", true },  // the domain the resource host belongs to
+        { "res.talvane.example", true },
+        { "RES.TALVANE.EXAMPLE", true },
+        { "localhost", false },
+        { "127.0.0.10", false },
+        { "0.0.1", false },  // an address holds no hosts below it
+        { "www.talvane.example", false },
+        { "evil-talvane.example", false },
+        { "res.talvane.example.evil.example", false },
+        { "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        EXPECT_EQ(IsGameCacheSite(c.site, prefixes), c.removed);
+    }
+    // Prefixes that are no web addresses name no site.
+    EXPECT_FALSE(IsGameCacheSite("talvane.example", { "", "res.talvane.example/220_9/" }));
+}
+
 }  // namespace

@@ -634,6 +634,12 @@ class TestPages(Endpoint):
                               window.external.OpenGameWindow(1, URL); the title shows the state:
                               "hall:on", "hall:off" ("hall" before either is called)
     login.html                the operator's login page (LOGIN_PAGE)
+    game.html?file=F&...      a stand-in for the game page: once loaded it fetches F (default
+                              probe.js) from the local resource server its address names
+                              (http://<ipid>:<rpid>/F, the parameters the client appends) as a
+                              script, which hands the page a text by calling tlvResourceLoaded;
+                              the title becomes "game:" and that text, or "game:error" when the
+                              file cannot be fetched. The page shows the parameters it got.
     """
 
     def handle(self, request):
@@ -718,6 +724,22 @@ class TestPages(Endpoint):
                 "</script></body></html>" % self._escape(self._script_text(params.get("game", ""))))
     def _login(self, params):
         return LOGIN_PAGE
+    def _game(self, params):
+        return (PAGE_HEAD % "game" + "<body style=\"background: #1d5c3a; color: #f2e6c2; font: 24px sans-serif\">"
+                "<div style=\"padding: 40px\"><h1 style=\"margin: 0 0 20px\">Talvane</h1>"
+                "<div id=\"params\"></div><div id=\"result\"></div></div><script>"
+                "var query = new URLSearchParams(location.search);"
+                "var shown = ['client', 'rpid', 'ipid', 'v'].map(function (name) {"
+                " return name + '=' + query.get(name); }).join(' ');"
+                "document.getElementById('params').textContent = shown;"
+                "window.tlvResourceLoaded = function (text) {"
+                " document.getElementById('result').textContent = text; document.title = 'game:' + text; };"
+                "window.addEventListener('load', function () {"
+                " var script = document.createElement('script');"
+                " script.src = 'http://' + query.get('ipid') + ':' + query.get('rpid') + '/' + %s;"
+                " script.onerror = function () { document.title = 'game:error'; };"
+                " document.body.appendChild(script); });"
+                "</script></body></html>" % self._script_text(params.get("file", "probe.js")))
 
     def _navigate(self, params):
         return (PAGE_HEAD % "navigate" + "<body><script>"

@@ -1,0 +1,451 @@
+#include "game/KXMainFrame.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/Config.h"
+#include "base/ConfigKeys.h"
+#include "base/FileUtils.h"
+#include "base/GameLog.h"
+#include "base/PathUtils.h"
+#include "game/GameCacheClearing.h"
+#include "game/GameFrameLayout.h"
+#include "game/GameMessages.h"
+#include "game/KXPopupFrame.h"
+#include "game/ScreenCapture.h"
+#include "gt/GTSkinNames.h"
+#include "gt/GTTextEngine.h"
+#include "net/ServerComm.h"
+#include "platform/Clipboard.h"
+#include "platform/LocalTime.h"
+#include "platform/NativePath.h"
+#include "platform/ShellOpen.h"
+#include "platform/TickCount.h"
+#include "platform/UserFolders.h"
+#include "platform/WebView.h"
+#include "platform/WindowSurface.h"
+
+namespace {
+
+// The styles the window adds to those it is created with: system menu, sizing border, minimise
+// and maximise boxes, clip children; application window, window edge.
+constexpr std::uint32_t ADDED_STYLE = 0x20F0000;
+constexpr std::uint32_t ADDED_EX_STYLE = 0x40100;
+
+// The background's nine-grid margins.
+constexpr GTMargins BACKGROUND_MARGINS { 240, 100, 240, 50 };
+
+constexpr const char* FACE = "微软雅黑";
+constexpr int TITLE_FONT_HEIGHT = 20;
+constexpr int TITLE_FONT_WEIGHT = 700;
+constexpr GTColor TITLE_COLOR = 0xA5C0D1;
+constexpr unsigned TITLE_FORMAT = GT_DT_SINGLELINE | GT_DT_NOPREFIX | GT_DT_END_ELLIPSIS;
+
+// The page function the recharge button calls, with the recharge window's size, the page and
+// its target.
+constexpr const char* RECHARGE_FUNCTION = "tlv_wd_open";
+constexpr const char* RECHARGE_WIDTH = "741";
+constexpr const char* RECHARGE_HEIGHT = "576";
+constexpr const char* RECHARGE_TARGET = "def";
+
+// A window's picture, painted off the screen: the painter presents its buffer here as it would
+// on the window.
+class PictureSurface : public platform::WindowSurface {
+public:
+    PictureSurface(int width, int height) : m_image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
+    ~PictureSurface() override { cairo_surface_destroy(m_image); }
+    PictureSurface(const PictureSurface&) = delete;
+    PictureSurface& operator=(const PictureSurface&) = delete;
+
+    bool IsValid() const { return cairo_surface_status(m_image) == CAIRO_STATUS_SUCCESS; }
+    int Width() const override { return cairo_image_surface_get_width(m_image); }
+    int Height() const override { return cairo_image_surface_get_height(m_image); }
+    bool Present(cairo_surface_t* image, int x, int y) override {
+        cairo_t* cr = cairo_create(m_image);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, image, x, y);
+        cairo_rectangle(cr, x, y, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image));
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        return true;
+    }
+    bool PushLayered(cairo_surface_t* image) override { return Present(image, 0, 0); }
+
+    // Copies premultiplied ARGB32 rows into `area`, as far as both reach.
+    void Paste(const std::vector<std::uint32_t>& pixels, int width, int height, const GTRect& area) {
+        cairo_surface_flush(m_image);
+        const int columns = std::min({ width, area.Width(), Width() - area.left });
+        const int rows = std::min({ height, area.Height(), Height() - area.top });
+        if (area.left < 0 || area.top < 0 || columns <= 0 || rows <= 0) return;
+        for (int y = 0; y < rows; ++y) {
+            std::memcpy(Row(area.top + y) + area.left, &pixels[static_cast<std::size_t>(y) * width],
+                        static_cast<std::size_t>(columns) * sizeof(std::uint32_t));
+        }
+        cairo_surface_mark_dirty(m_image);
+    }
+
+    // Row `y`'s pixels; rows lie Stride() pixels apart.
+    std::uint32_t* Row(int y) {
+        return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(m_image) +
+                                                static_cast<std::ptrdiff_t>(y) *
+                                                    cairo_image_surface_get_stride(m_image));
+    }
+    int Stride() const { return cairo_image_surface_get_stride(m_image) / 4; }
+
+private:
+    cairo_surface_t* m_image;
+};
+
+}  // namespace
+
+KXMainFrame::KXMainFrame() : m_comm(std::make_shared<ServerComm>()) {}
+
+KXMainFrame::~KXMainFrame() = default;
+
+// ---- creation and destruction ----
+
+int KXMainFrame::OnCreate() {
+    if (GTWindow::OnCreate() == -1) return -1;
+    if (platform::Window* host = Host()) {
+        const std::string icon = AppPath(skin::APP_ICON_FILE);
+        if (PathExists(icon)) host->SetIconFromFile(platform::NativePath(icon));
+        const GTSize smallest = GameFrameMinTrackSize(GTSize { 0, 0 });
+        host->SetMinimumTrackSize(smallest.width, smallest.height);
+        // The game view shows once its first page has loaded (OnGameProgress).
+        if (m_view.Create(*this, GTRect {})) m_view.ShowWindow(false);
+    }
+    m_view.SetExternal(&TheBridge());
+
+    m_popupWindowSlot = TheBridge().RegisterPopupWindow([this](const std::string& text) { OnJsCallPopupWindow(text); });
+    m_logSlot = TheBridge().RegisterLogGameInfo([this](const std::string& text) { AppendGameLog(text); });
+
+    m_view.NewWindowRequestedUrl.connect([this](NewWindowTarget& target, bool& cancel, const std::string& url) {
+        OnNewWindow(NewWindowRule::GAME, target, cancel, url);
+    });
+    m_view.ProgressChanged.connect(sigc::mem_fun(*this, &KXMainFrame::OnGameProgress));
+
+    ModifyStyle(0, ADDED_STYLE);
+    ModifyStyleEx(0, ADDED_EX_STYLE);
+
+    m_comm->BindNoticeHandler([this](const Json::Value& reply) { OnNoticeData(reply); });
+    m_schedule.Start();
+    return CreateWidgets() ? 0 : -1;
+}
+
+bool KXMainFrame::CreateWidgets() {
+    m_background.SetSkin(skin::MAINFRAME_BKG, BACKGROUND_MARGINS);
+    Root().AddChild(&m_background);
+
+    using Handler = void (KXMainFrame::*)(GTWidget*);
+    const struct {
+        GTButton* button;
+        const char* skin;
+        Handler handler;
+    } buttons[] = {
+        { &m_charge, skin::TOOLBAR_BTNCHARGE, &KXMainFrame::OnCharge },
+        { &m_forum, skin::TOOLBAR_BTNFORUM, &KXMainFrame::OnForum },
+        { &m_custom, skin::TOOLBAR_BTNCUSTOM, &KXMainFrame::OnCustom },
+        { &m_capture, skin::TOOLBAR_BTNCAPTURE, &KXMainFrame::OnCapture },
+        { &m_captureFolder, skin::TOOLBAR_BTNCAPTUREIMG, &KXMainFrame::OnCaptureFolder },
+        { &m_refresh, skin::TOOLBAR_BTNREFRESH, &KXMainFrame::OnRefresh },
+        { &m_clearCache, skin::TOOLBAR_BTNCLEARCACHE, &KXMainFrame::OnClearCache },
+        { &m_minimize, skin::LOGIN_ICON_BTNMIN, &KXMainFrame::OnMinimize },
+        { &m_maximize, skin::LOGIN_ICON_BTNMAX, &KXMainFrame::OnMaximizeOrRestore },
+        { &m_restore, skin::LOGIN_ICON_BTNRESTORE, &KXMainFrame::OnMaximizeOrRestore },
+        { &m_close, skin::LOGIN_ICON_BTNCLOSE, &KXMainFrame::OnCloseButton },
+    };
+    for (const auto& b : buttons) {
+        b.button->SetSkinName(b.skin);
+        b.button->LoadSkin();
+        Root().AddChild(b.button);
+        b.button->Clicked.connect(sigc::mem_fun(*this, b.handler));
+    }
+
+    m_title.SetText(TITLE_TEXT);
+    m_title.SetFont(TITLE_FONT_HEIGHT, TITLE_FONT_WEIGHT, FACE);
+    m_title.SetTextColor(TITLE_COLOR);
+    m_title.SetShadow(false);
+    m_title.SetTextFormat(TITLE_FORMAT);
+    Root().AddChild(&m_title);
+    m_noticeLink.SetFont(FACE);
+    Root().AddChild(&m_noticeLink);
+    m_noticeIcon.SetPicture(skin::PUSHMSG_ICON);
+    Root().AddChild(&m_noticeIcon);
+
+    // The screenshot-folder button shows after a capture, the notice icon with the ticker's first
+    // step; the cache clearing has a button that nothing shows.
+    m_captureFolder.SetVisible(false);
+    m_clearCache.SetVisible(false);
+    m_noticeIcon.SetVisible(false);
+    return true;
+}
+
+void KXMainFrame::OnDestroy() {
+    WriteConfigInt(config::MAXIMIZE_WINDOW, IsMaximized() ? 1 : 0);
+    for (const std::shared_ptr<KXPopupFrame>& popup : std::vector(m_popups)) popup->DestroyWindow();
+    if (m_feedback) m_feedback->DestroyWindow();
+    // A page's call reaches the launcher's handlers again from now on.
+    m_popupWindowSlot.Reset();
+    m_logSlot.Reset();
+    // No payload; the launcher releases this object when it gets the message.
+    if (m_mainWindow) platform::MessageQueue::Instance().Post(m_mainWindow, WM_GAMEWND_CLOSED);
+}
+
+// ---- frame ----
+
+void KXMainFrame::OnSize(int type, int width, int height) {
+    GTWindow::OnSize(type, width, height);
+    GameFrameButtonSizes sizes {
+        m_close.GetNaturalSize(),         m_maximize.GetNaturalSize(), m_restore.GetNaturalSize(),
+        m_minimize.GetNaturalSize(),      m_refresh.GetNaturalSize(),  m_capture.GetNaturalSize(),
+        m_captureFolder.GetNaturalSize(), m_charge.GetNaturalSize(),   m_forum.GetNaturalSize(),
+        m_custom.GetNaturalSize(),
+    };
+    const bool maximized = type == platform::SIZE_MAXIMIZED || (type != platform::SIZE_MINIMIZED && IsMaximized());
+    const GameFrameLayout layout = LayOutGameFrame(width, height, maximized, sizes);
+    m_background.SetGeometry(layout.background);
+    const std::pair<GTButton*, GTRect> placed[] = {
+        { &m_close, layout.close },
+        { &m_maximize, layout.maximize },
+        { &m_restore, layout.restore },
+        { &m_minimize, layout.minimize },
+        { &m_refresh, layout.refresh },
+        { &m_capture, layout.capture },
+        { &m_captureFolder, layout.captureFolder },
+        { &m_charge, layout.charge },
+        { &m_forum, layout.forum },
+        { &m_custom, layout.custom },
+    };
+    for (const auto& [button, rect] : placed) button->SetGeometry(rect);
+    m_maximize.SetVisible(layout.maximizeVisible);
+    m_restore.SetVisible(layout.restoreVisible);
+    m_title.SetGeometry(layout.title);
+    m_noticeLink.SetGeometry(layout.noticeLink);
+    m_noticeIcon.SetGeometry(layout.noticeIcon);
+    m_view.MoveWindow(layout.gameView);
+    const GTRect& r = layout.region;
+    SetWindowRegion(platform::WindowRegion::RoundRect({ r.left, r.top, r.right, r.bottom }, GAME_FRAME_REGION_CORNER,
+                                                      GAME_FRAME_REGION_CORNER));
+}
+
+int KXMainFrame::OnHitTest(int x, int y) {
+    const GTRect client = GetClientRect();
+    return GameFrameHitTest(x, y, client.Width(), client.Height(), m_schedule.CaptureFolderShown());
+}
+
+bool KXMainFrame::OnNcMouseDown(int zone, const platform::MouseInput& input) {
+    return GameFrameSwallowsNcPress(IsMaximized(), zone, input.doubleClick);
+}
+
+void KXMainFrame::OnTimer(std::uint32_t id) {
+    switch (m_schedule.OnTimer(id)) {
+        case GameFrameSchedule::Action::LOAD_PAGE: LoadGamePage(); break;
+        case GameFrameSchedule::Action::SHOW_NEXT_NOTICE: ShowNextNotice(); break;
+        case GameFrameSchedule::Action::HIDE_CAPTURE_FOLDER: m_captureFolder.SetVisible(false); break;
+        case GameFrameSchedule::Action::FETCH_NOTICES: FetchNotices(); break;
+        case GameFrameSchedule::Action::NONE: break;
+    }
+}
+
+void KXMainFrame::OnMessage(platform::Message& message) {
+    if (message.id == WM_POPUP_CLOSED) {
+        OnPopupClosed(reinterpret_cast<const KXPopupFrame*>(message.wParam));
+        return;
+    }
+    GTWindow::OnMessage(message);
+}
+
+// ---- the game page ----
+
+void KXMainFrame::LoadGamePage() {
+    FetchNotices();
+    m_view.Navigate(GamePageUrl(m_launch, ReadConfigString(config::MAIN_PAGE), platform::GetTickCount()));
+    KillTimer(TIMER_LOAD_PAGE);
+}
+
+void KXMainFrame::OnGameProgress(long progress, long maximum) {
+    if (!m_view.IsCreated() || m_view.IsWindowVisible()) return;
+    if (progress >= maximum || progress == -1) m_view.ShowWindow(true);
+}
+
+// ---- notices ----
+
+void KXMainFrame::FetchNotices() { RequestNotices(m_comm, m_notices.RequestUrl(ReadConfigString(config::FLASH_TIP))); }
+
+void KXMainFrame::OnNoticeData(const Json::Value& reply) { m_notices.OnNoticeData(reply); }
+
+void KXMainFrame::OnJsCallPopupWindow(const std::string& text) { m_notices.OnNoticeText(text); }
+
+void KXMainFrame::ShowNextNotice() {
+    if (std::optional<PushNotice> notice = m_notices.ShowNextNotice())
+        m_noticeLink.SetLink(notice->message, notice->link, NoticeLinkColor(notice->color));
+    m_noticeIcon.SetVisible(true);
+}
+
+void KXMainFrame::AppendGameLog(const std::string& text) { ::AppendGameLog(text); }
+
+// ---- new windows and pop-ups ----
+
+void KXMainFrame::OnNewWindow(NewWindowRule rule, NewWindowTarget& target, bool& cancel, const std::string& url) {
+    const int workArea = WorkAreaWidth();
+    const NewWindowDecision decision = rule == NewWindowRule::GAME
+                                           ? DecideGameNewWindow(url, workArea)
+                                           : DecidePopupNewWindow(target.targetFrame, url, workArea);
+    switch (decision.action) {
+        case NewWindowAction::OPEN_IN_BROWSER:
+            cancel = true;
+            platform::ShellOpen(url);
+            break;
+        case NewWindowAction::CANCEL: cancel = true; break;
+        case NewWindowAction::OPEN_POPUP: OpenNewWindowPopup(decision, target); break;
+    }
+}
+
+void KXMainFrame::OpenNewWindowPopup(const NewWindowDecision& decision, NewWindowTarget& target) {
+    auto popup = std::make_shared<KXPopupFrame>();
+    popup->CreateHostWindow(GTRect::FromSize(0, 0, decision.width, decision.height), KXPopupFrame::DEFAULT_CAPTION,
+                            KXPopupFrame::EX_STYLE, KXPopupFrame::STYLE_RESIZABLE, nullptr);
+    popup->SetOwner(Id());
+    // The page opens in the pop-up's view, as its own new window.
+    target.view = &popup->View();
+    popup->ShowWindow(platform::SW_SHOW);
+    CentreOnThis(*popup);
+    popup->BringToFront();
+    if (decision.topmost) popup->ModifyStyleEx(0, platform::WS_EX_TOPMOST);
+    const NewWindowRule rule = decision.rule;
+    popup->SetNewWindowHook([this, rule](KXPopupFrame&, NewWindowTarget& next, bool& cancel, const std::string& url) {
+        OnNewWindow(rule, next, cancel, url);
+    });
+    m_popups.push_back(std::move(popup));
+}
+
+void KXMainFrame::OpenFeedbackWindow(const std::string& url, const std::string& caption) {
+    if (m_feedback) {
+        m_feedback->BringToFront();
+        m_feedback->ShowWindow(platform::SW_SHOW);
+        CentreOnThis(*m_feedback);
+        return;
+    }
+    m_feedback = std::make_unique<KXPopupFrame>();
+    KXPopupFrame& popup = *m_feedback;
+    popup.CreateHostWindow(GTRect::FromSize(0, 0, FEEDBACK_WIDTH, FEEDBACK_HEIGHT), KXPopupFrame::DEFAULT_CAPTION,
+                           KXPopupFrame::EX_STYLE, KXPopupFrame::STYLE_FIXED, nullptr);
+    popup.SetOwner(Id());
+    popup.SetTitle(caption);
+    popup.Navigate(url);
+    popup.BringToFront();
+    popup.ModifyStyleEx(0, platform::WS_EX_TOPMOST);
+    popup.SetNewWindowHook([this](KXPopupFrame&, NewWindowTarget& target, bool& cancel, const std::string& url) {
+        OnNewWindow(NewWindowRule::POPUP, target, cancel, url);
+    });
+    popup.ShowWindow(platform::SW_SHOW);
+    CentreOnThis(popup);
+}
+
+void KXMainFrame::OnPopupClosed(const KXPopupFrame* popup) {
+    // Released after the lists are in order: its end may tell this window once more.
+    std::shared_ptr<KXPopupFrame> released;
+    auto it = std::find_if(m_popups.begin(), m_popups.end(),
+                           [popup](const std::shared_ptr<KXPopupFrame>& held) { return held.get() == popup; });
+    if (it != m_popups.end()) {
+        released = std::move(*it);
+        m_popups.erase(it);
+    }
+    std::unique_ptr<KXPopupFrame> feedback;
+    if (m_feedback && m_feedback.get() == popup) feedback = std::move(m_feedback);
+}
+
+void KXMainFrame::CentreOnThis(GTWindow& window) const {
+    const GTRect mine = GetWindowRect();
+    const GTRect other = window.GetWindowRect();
+    window.MoveWindow(mine.left + (mine.Width() - other.Width()) / 2, mine.top + (mine.Height() - other.Height()) / 2,
+                      other.Width(), other.Height());
+}
+
+int KXMainFrame::WorkAreaWidth() const {
+    if (!IsWindow()) return 0;
+    const GTRect r = GetWindowRect();
+    return platform::Window::WorkAreaAt(r.left + r.Width() / 2, r.top + r.Height() / 2).Width();
+}
+
+// ---- screenshots and the cache ----
+
+void KXMainFrame::OnCaptureClicked() {
+    CaptureGameArea();
+    m_captureFolder.SetEnabled(true);
+    m_captureFolder.SetVisible(true);
+    m_schedule.CaptureTaken();
+}
+
+void KXMainFrame::CaptureGameArea(std::function<void(const CaptureResult&)> done) {
+    const GTRect client = GetClientRect();
+    auto picture = std::make_shared<PictureSurface>(std::max(client.Width(), 1), std::max(client.Height(), 1));
+    if (client.IsEmpty() || !picture->IsValid()) {
+        if (done) done(CaptureResult {});
+        return;
+    }
+    // The window as it is now; the page's picture takes the view's place when it arrives.
+    OnPaint(*picture, platform::WindowRect { 0, 0, client.Width(), client.Height() });
+    const platform::LocalTime time = platform::CurrentLocalTime();
+    const GTRect viewRect = m_view.GetRect();
+    auto finish = [this, alive = std::weak_ptr<int>(m_alive), picture, time, viewRect,
+                   done = std::move(done)](std::optional<platform::WebSnapshot> shot) {
+        if (alive.expired()) return;
+        if (shot) picture->Paste(shot->pixels, shot->width, shot->height, viewRect);
+        const GTRect area = GameViewRect(picture->Width(), picture->Height());
+        CaptureResult result;
+        if (!area.IsEmpty())
+            result.file = SaveScreenshot(CaptureFolder(), time, picture->Row(area.top) + area.left, area.Width(),
+                                         area.Height(), picture->Stride());
+        result.copied =
+            platform::SetClipboardImage(picture->Row(0), picture->Width(), picture->Height(), picture->Stride());
+        if (done) done(result);
+    };
+    if (m_view.IsCreated() && m_view.IsWindowVisible()) {
+        m_view.Snapshot(std::move(finish));
+    } else {
+        finish(std::nullopt);
+    }
+}
+
+void KXMainFrame::ClearGameCache(std::function<void()> done) {
+    const std::weak_ptr<int> alive = m_alive;
+    // Messages are handled during the delete, and one of them may end this window.
+    ClearFlashLocalData(platform::FlashDataDirectory(), true);
+    if (alive.expired()) return;
+    const std::vector<std::string> prefixes =
+        GameCachePrefixes(m_launch.serverAddress, ReadConfigString(config::RESOURCE_URL_CLEAR_CACHE));
+    platform::WebView::RemoveCachedSites(
+        [prefixes](const std::string& site) { return IsGameCacheSite(site, prefixes); },
+        [alive, done = std::move(done)](std::vector<std::string>) {
+            if (!alive.expired() && done) done();
+        });
+}
+
+// ---- buttons ----
+
+void KXMainFrame::OnCharge(GTWidget*) {
+    m_view.CallScript(RECHARGE_FUNCTION, { RECHARGE_WIDTH, RECHARGE_HEIGHT, config::RECHARGE_URL, RECHARGE_TARGET });
+}
+
+void KXMainFrame::OnForum(GTWidget*) { platform::ShellOpen(config::FORUM_URL); }
+
+void KXMainFrame::OnCustom(GTWidget*) { OpenFeedbackWindow(ReadConfigString(config::SUGGEST_URL), FEEDBACK_CAPTION); }
+
+void KXMainFrame::OnCaptureFolder(GTWidget*) {
+    platform::ShellOpen(platform::NativePath(CaptureFolder()));
+    m_captureFolder.SetEnabled(false);
+}
+
+void KXMainFrame::OnRefresh(GTWidget*) { m_schedule.RestartPageLoad(); }
+
+void KXMainFrame::OnMinimize(GTWidget*) { ShowWindow(platform::SW_MINIMIZE); }
+
+void KXMainFrame::OnMaximizeOrRestore(GTWidget*) {
+    ShowWindow(IsMaximized() ? platform::SW_RESTORE : platform::SW_SHOWMAXIMIZED);
+}
+
+// The window goes after the click has been handled.
+void KXMainFrame::OnCloseButton(GTWidget*) { Post(platform::WM_CLOSE); }
