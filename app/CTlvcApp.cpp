@@ -7,6 +7,12 @@
 #include "gt/GTResourceManager.h"
 #include "gt/GTShandowCtrl.h"
 #include "launcher/ClientUpgrade.h"
+#include "launcher/TLVBNFrame.h"
+
+CTlvcApp::CTlvcApp() = default;
+
+// The launcher goes before the application object: its windows end with it.
+CTlvcApp::~CTlvcApp() { m_frame.reset(); }
 
 bool CTlvcApp::InitInstance() {
     if (RelayToRunningClient(CommandLine())) return false;
@@ -59,10 +65,14 @@ void CTlvcApp::SetTaskbarIdentity() {
 }
 
 void CTlvcApp::CreateLauncherFrame() {
-    // The launcher frame joins here. Without it there is no main window, so the process ends
-    // after start-up instead of waiting for a window that never comes.
+    // The launcher starts hidden and opens the login window; it is the main window, so the
+    // process ends with it. Nothing slow runs before the login window shows: the start report,
+    // the version check and the cache come later, from the main loop.
+    m_frame = std::make_unique<TLVBNFrame>();
+    if (!m_frame->Create()) m_frame.reset();
 }
 
 void CTlvcApp::ShowLoginPage() {
-    // Joins with the launcher frame.
+    // The launcher's creation has shown the login window and loaded the login page into it; the
+    // launcher itself stays on its hidden page until someone signs in.
 }

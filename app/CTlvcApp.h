@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/Application.h"
 #include "platform/InstancePort.h"
 
 // The client's application object. InitInstance decides, in a fixed order, whether this process
 // runs at all, prepares the process-wide services and opens the launcher. Each step is a hook of
 // its own; a step whose subsystem has not joined the client yet is an empty hook in its place.
+class TLVBNFrame;
+
 class CTlvcApp : public platform::Application {
 public:
     // Title of the launcher window, also the name the desktop shows for the application.
@@ -15,7 +19,8 @@ public:
     // Below the program directory.
     static constexpr const char* SKIN_SCHEMA = "skin\\default\\index.schema";
 
-    CTlvcApp() = default;
+    CTlvcApp();
+    ~CTlvcApp() override;
 
 protected:
     // Overridden from platform::Application:
@@ -46,4 +51,6 @@ protected:
 private:
     // The single-instance port, held by the first client for its whole life.
     platform::InstancePort m_instancePort;
+    // The main window; the process ends when its window is destroyed.
+    std::unique_ptr<TLVBNFrame> m_frame;
 };

@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/InstanceRelay.h"
+#include "platform/InstancePort.h"
 #include "platform/Process.h"
+#include "platform/SyntheticDesktop.h"
+#include "platform/SyntheticInput.h"
+#include "platform/Window.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -87,9 +94,10 @@ TEST(Startup, TheWholeCommandLineReachesTheRelayAsOneText) {
     EXPECT_EQ(app.steps.size(), 10u);
 }
 
-// The real program: without a display it says so and fails; with one it runs the start-up that
-// exists so far and ends, as it has no main window yet.
-TEST(Startup, TheClientProgramRunsItsStartUp) {
+// The real program: without a display it says so and fails. With one it shows its login window
+// and holds the single-instance port: a second start hands over its request and ends at once, and
+// the uninstaller's close (WM_CLOSE 1336 to the launcher, through the port) ends the client.
+TEST(Startup, TheClientProgramRunsUntilItsLauncherCloses) {
     test::TempDir dir;
     auto err = dir / "stderr.txt";
     // A session of its own: no other client is met there.
@@ -103,10 +111,37 @@ TEST(Startup, TheClientProgramRunsItsStartUp) {
     EXPECT_EQ(platform::WaitForProcess(pid), 1);
     EXPECT_NE(dir.Read("stderr.txt").find("no graphical display"), std::string::npos);
 
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display for the second half";
-    pid = platform::StartProcess(TLVC_PATH, { "#kx#" }, { { "XDG_RUNTIME_DIR", runtime.string() } });
+    if (const char* reason = platform::synthetic::WhyUnusable()) GTEST_SKIP() << reason;
+    platform::synthetic::ExclusiveUse display;
+    test::ScopedVariable session("XDG_RUNTIME_DIR", runtime.string());
+    const std::vector<std::pair<std::string, std::string>> environment { { "XDG_RUNTIME_DIR", runtime.string() },
+                                                                         { "XDG_DATA_HOME", (dir / "data").string() } };
+    pid = platform::StartProcess(TLVC_PATH, {}, environment);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(platform::WaitForProcess(pid), 0);
+    int status = -1;
+    bool ended = false;
+    const bool shown = test::WaitFor(
+        [&] {
+            if (platform::TryWaitForProcess(pid, &status)) ended = true;
+            return ended || platform::synthetic::FindDesktopWindow("Talvane微端登录").has_value();
+        },
+        std::chrono::seconds(30));
+    ASSERT_FALSE(ended) << "the client ended with status " << status << " before its login window showed";
+    ASSERT_TRUE(shown) << "the login window did not show";
+
+    const int second = platform::StartProcess(TLVC_PATH, { "#kx#" }, environment);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(platform::WaitForProcess(second), 0);
+    EXPECT_FALSE(platform::TryWaitForProcess(pid, &status)) << "the first client goes on";
+
+    platform::InstancePortClient client;
+    ASSERT_TRUE(client.Connect(INSTANCE_PORT_NAME));
+    EXPECT_EQ(client.PostToWindow(CTlvcApp::LAUNCHER_TITLE, platform::WM_CLOSE, 1336, 0),
+              platform::PortPostResult::Posted);
+    ended = test::WaitFor([&] { return platform::TryWaitForProcess(pid, &status); }, std::chrono::seconds(20));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(status, 0);
+    if (!ended) platform::StopProcess(pid, 1000);
 }
 
 }  // namespace
