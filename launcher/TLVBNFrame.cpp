@@ -363,7 +363,7 @@ void TLVBNFrame::OnCommand(std::uint16_t id) {
                                            TOOL_WINDOW, OWNED_POPUP_STYLE, this);
             }
             m_confirm.SetMode("", decision.action == CommandAction::CONFIRM_EXIT ? KXSetupDlg::MODE_EXIT
-                                                                                  : KXSetupDlg::MODE_SWITCH_ACCOUNT);
+                                                                                 : KXSetupDlg::MODE_SWITCH_ACCOUNT);
             const GTRect window = GetWindowRect();
             m_confirm.MoveWindow(window.left + (window.Width() - KXSetupDlg::WIDTH) / 2,
                                  window.top + (window.Height() - KXSetupDlg::HEIGHT) / 2, KXSetupDlg::WIDTH,
@@ -436,7 +436,8 @@ void TLVBNFrame::OnHallDocumentCompleted(const std::string& url) {
 
 void TLVBNFrame::OnUpdateProgress(int phase, int doneCount) {
     if (m_closing || !m_progress) return;
-    const UpdateProgressDecision decision = m_hallProgress.OnUpdateProgress(phase, m_session.Page(), m_progress->Stage());
+    const UpdateProgressDecision decision =
+        m_hallProgress.OnUpdateProgress(phase, m_session.Page(), m_progress->Stage());
     Show(m_progress.get(), decision.progressDialog);
     if (decision.setCounts) m_progress->SetCounts(m_updater.TotalCount(), m_updater.FileVersionCount());
     if (decision.script) m_hallView.CallScript(decision.script);

@@ -17,8 +17,8 @@
 #include "launcher/CDlgFrameTop.h"
 #include "launcher/LauncherCommands.h"
 #include "launcher/LauncherPages.h"
-#include "launcher/LoginWindowOwner.h"
 #include "launcher/LauncherSession.h"
+#include "launcher/LoginWindowOwner.h"
 #include "server/ResourceServer.h"
 #include "telemetry/ReportSequence.h"
 

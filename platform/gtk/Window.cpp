@@ -606,6 +606,13 @@ void Window::BringToFront() {
     CallScope scope(m_impl);
     gtk_widget_show(m_impl->widget);
     gtk_window_present(GTK_WINDOW(m_impl->widget));
+    // Owned windows stay above their owner (a launcher's top bar, a dialog's shadow): raised
+    // again after it, also where no window manager keeps them there.
+    for (Impl* owned : TopLevels()) {
+        if (owned == m_impl || !owned->alive || owned->parent != m_impl || !owned->widget) continue;
+        if (!gtk_widget_get_visible(owned->widget)) continue;
+        if (GdkWindow* native = gtk_widget_get_window(owned->widget)) gdk_window_raise(native);
+    }
     m_impl->NotifyShown();
 }
 

@@ -62,16 +62,33 @@ protected:
         m_server = std::make_unique<test::OperatorSimulator>(m_dir / "www");
         const std::string base = m_server->BaseUrl();
         m_gamePage = base + "pages/blank.html?title=game";
-        m_dir.Write("urls.config", "[URLS]\r\n"
-                                   "loginurl=" + base + "pages/blank.html?title=login\r\n"
-                                   "gameviewurl=" + base + "pages/hall.html?game=" + m_gamePage + "\r\n"
-                                   "kxmainurl=" + base + "kxmain\r\n"
-                                   "mainpage=" + base + "pages/blank.html?title=main\r\n"
-                                   "resourceurl=" + base + "220_9/\r\n"
-                                   "logstat=" + base + "mc_log\r\n"
-                                   "version=" + base + "mc_version\r\n"
-                                   "flashtip=" + base + "mc_msg\r\n"
-                                   "[WINDOW]\r\nshadowwnd=0\r\n");
+        m_dir.Write("urls.config",
+                    "[URLS]\r\n"
+                    "loginurl=" +
+                        base +
+                        "pages/blank.html?title=login\r\n"
+                        "gameviewurl=" +
+                        base + "pages/hall.html?game=" + m_gamePage +
+                        "\r\n"
+                        "kxmainurl=" +
+                        base +
+                        "kxmain\r\n"
+                        "mainpage=" +
+                        base +
+                        "pages/blank.html?title=main\r\n"
+                        "resourceurl=" +
+                        base +
+                        "220_9/\r\n"
+                        "logstat=" +
+                        base +
+                        "mc_log\r\n"
+                        "version=" +
+                        base +
+                        "mc_version\r\n"
+                        "flashtip=" +
+                        base +
+                        "mc_msg\r\n"
+                        "[WINDOW]\r\nshadowwnd=0\r\n");
     }
     void TearDown() override {
         m_frame.reset();
@@ -133,7 +150,8 @@ TEST_F(LauncherFrameTest, FromLoginThroughTheUpdateRunAndTheGameWindowToExit) {
     KXMainFrame* game = frame.GameWindow();
     ASSERT_TRUE(frame.ServerStarted());
     const int port = frame.Server().port;
-    ASSERT_TRUE(Pump([&] { return game->GameView().GetUrl().find("rpid=" + std::to_string(port)) != std::string::npos; }));
+    ASSERT_TRUE(
+        Pump([&] { return game->GameView().GetUrl().find("rpid=" + std::to_string(port)) != std::string::npos; }));
     EXPECT_EQ(frame.OpenGameWindow(1, m_gamePage), 1);
     EXPECT_EQ(frame.GameWindow(), game);
 
