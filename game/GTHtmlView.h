@@ -82,9 +82,9 @@ public:
     // The document's title; empty when there is no document or it has no title.
     std::string GetDocumentTitle() const;
 
-    // Calls the page's global function `name` with text arguments, in the order given. The call is made once the page's script can run;
-    // `done`, when given, then gets whether the function was found and ran, and its result as
-    // text. False (and no `done`) when there is no document to call.
+    // Calls the page's global function `name` with text arguments, in the order given. The call is made once the page's
+    // script can run; `done`, when given, then gets whether the function was found and ran, and its result as text.
+    // False (and no `done`) when there is no document to call.
     using ScriptResult = std::function<void(bool ok, const std::string& result)>;
     bool CallScript(const std::string& name, const std::vector<std::string>& arguments = {}, ScriptResult done = {});
     // Replaces the inner HTML of the document's body. False when there is no document.

@@ -2,11 +2,15 @@
 
 #include <cstdint>
 
-// Message numbers and timer ids of the launcher frame.
+// Message numbers and timer ids of the launcher frame and the login window.
 
 // A second start of the client hands its request to the running client's launcher through the
 // single-instance port: wParam is the relay code (RelayRequest.h), lParam 0. No payload.
 inline constexpr std::uint32_t WM_RELAY_REQUEST = 5054;
+
+// The login panel to itself: the login page reported a login. The payload (a LoginReport,
+// DlgLogin.cpp) holds the account; the queue owns it until the panel takes it.
+inline constexpr std::uint32_t WM_LOGIN_REPORTED = 5056;
 
 // One-shot timers: each handler kills its timer when it fires.
 // The start-up timer, set when the frame is created: its first tick, START_UP_DELAY_MS later,

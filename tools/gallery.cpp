@@ -41,8 +41,8 @@
 #include "gt/GTShandowCtrl.h"
 #include "gt/GTSkinNames.h"
 #include "gt/GTWindow.h"
-#include "launcher/CDlgProgress.h"
 #include "launcher/CDlgFrameTop.h"
+#include "launcher/CDlgProgress.h"
 #include "platform/Application.h"
 #include "platform/LayeredPixels.h"
 

@@ -389,21 +389,92 @@ void DrawLoginShell(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
-// Login panel, 364 × 471: a strip for the window buttons, then felt under the login page.
+// A heart of height `size` with its top notch at (cx, top).
+void Heart(cairo_t* cr, double cx, double top, double size, Rgb c) {
+    const double w = size * 0.56;
+    cairo_move_to(cr, cx, top + size * 0.24);
+    cairo_curve_to(cr, cx + w * 0.1, top - size * 0.08, cx + w, top - size * 0.02, cx + w * 0.96, top + size * 0.34);
+    cairo_curve_to(cr, cx + w * 0.92, top + size * 0.6, cx + w * 0.3, top + size * 0.78, cx, top + size);
+    cairo_curve_to(cr, cx - w * 0.3, top + size * 0.78, cx - w * 0.92, top + size * 0.6, cx - w * 0.96,
+                   top + size * 0.34);
+    cairo_curve_to(cr, cx - w, top - size * 0.02, cx - w * 0.1, top - size * 0.08, cx, top + size * 0.24);
+    cairo_close_path(cr);
+    Set(cr, c);
+    cairo_fill(cr);
+}
+
+// A diamond of height `size` with its top point at (cx, top).
+void Diamond(cairo_t* cr, double cx, double top, double size, Rgb c) {
+    const double w = size * 0.38;
+    cairo_move_to(cr, cx, top);
+    cairo_curve_to(cr, cx + w * 0.35, top + size * 0.3, cx + w * 0.7, top + size * 0.42, cx + w, top + size / 2);
+    cairo_curve_to(cr, cx + w * 0.7, top + size * 0.58, cx + w * 0.35, top + size * 0.7, cx, top + size);
+    cairo_curve_to(cr, cx - w * 0.35, top + size * 0.7, cx - w * 0.7, top + size * 0.58, cx - w, top + size / 2);
+    cairo_curve_to(cr, cx - w * 0.7, top + size * 0.42, cx - w * 0.35, top + size * 0.3, cx, top);
+    cairo_close_path(cr);
+    Set(cr, c);
+    cairo_fill(cr);
+}
+
+// An ivory playing card of w × h with its bottom centre at the origin, tilted by `degrees`
+// about a point `pivot` pixels below it: the rank in the top-left corner, the suit in the middle.
+void FannedCard(cairo_t* cr, double w, double h, double pivot, double degrees, const char* rank, int suit) {
+    constexpr Rgb RED = Hex(0xB23A2E);
+    cairo_save(cr);
+    cairo_translate(cr, 0, pivot);
+    cairo_rotate(cr, degrees * M_PI / 180.0);
+    cairo_translate(cr, -w / 2, -pivot - h);
+    // A soft shadow on the felt, then the card.
+    RoundRect(cr, 1.5, 2.5, w, h, 4);
+    Set(cr, Hex(0x000000), 0.35);
+    cairo_fill(cr);
+    RoundRect(cr, 0, 0, w, h, 4);
+    cairo_pattern_t* card = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(card, 0, CARD_TOP.r, CARD_TOP.g, CARD_TOP.b);
+    cairo_pattern_add_color_stop_rgb(card, 1, CARD_BOTTOM.r, CARD_BOTTOM.g, CARD_BOTTOM.b);
+    cairo_set_source(cr, card);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(card);
+    cairo_set_line_width(cr, 1);
+    Set(cr, CARD_EDGE);
+    cairo_stroke(cr);
+    const Rgb ink = suit == 0 ? Hex(0x26231F) : RED;
+    Text(cr, rank, Font { SERIF, 11, 700 }, ink, 3, 2, 12, 13, Centre);
+    const double size = h * 0.42;
+    if (suit == 0) {
+        Spade(cr, w / 2, (h - size) / 2 + 2, size, ink);
+    } else if (suit == 1) {
+        Heart(cr, w / 2, (h - size) / 2 + 2, size, ink);
+    } else {
+        Diamond(cr, w / 2, (h - size) / 2 + 2, size, ink);
+    }
+    cairo_restore(cr);
+}
+
+// Login panel, 364 × 471: a strip for the window buttons, felt with a fan of three cards above
+// the login page (which covers y 151 to 451), and felt below it. The felt's glow is one circle
+// about (182, 230) from radius 20 to 320, so that a login page may continue it from its own top
+// edge (the simulator's does).
 void DrawLoginPanel(cairo_t* cr) {
     const int w = 364, h = 471;
     FillGradientRect(cr, 0, 0, w, 40, Hex(0x26272A), Hex(0x1B1C1E));
     HLine(cr, 0, w, 39, GOLD_DIM, 0.8);
     Text(cr, "账号登录", Font { SANS, 14, 700 }, Hex(0xC9B48A), 16, 0, 120, 40, Left);
-    cairo_pattern_t* felt = cairo_pattern_create_radial(w / 2.0, 200, 30, w / 2.0, 220, 330);
-    cairo_pattern_add_color_stop_rgb(felt, 0, 0x15 / 255.0, 0x33 / 255.0, 0x27 / 255.0);
+    cairo_pattern_t* felt = cairo_pattern_create_radial(w / 2.0, 230, 20, w / 2.0, 230, 320);
+    cairo_pattern_add_color_stop_rgb(felt, 0, 0x16 / 255.0, 0x35 / 255.0, 0x28 / 255.0);
     cairo_pattern_add_color_stop_rgb(felt, 1, FELT_DEEP.r, FELT_DEEP.g, FELT_DEEP.b);
     cairo_set_source(cr, felt);
     cairo_rectangle(cr, 0, 40, w, h - 40);
     cairo_fill(cr);
     cairo_pattern_destroy(felt);
-    // A faint spade in the felt while the page loads.
-    Spade(cr, w / 2.0, 170, 120, Hex(0x000000), 0.16);
+    // The fan, its cards' bottoms meeting below the band.
+    cairo_save(cr);
+    cairo_translate(cr, w / 2.0, 116);
+    FannedCard(cr, 36, 50, 60, -16, "A", 1);
+    FannedCard(cr, 36, 50, 60, 16, "A", 2);
+    FannedCard(cr, 36, 50, 60, 0, "A", 0);
+    cairo_restore(cr);
+    Text(cr, "欢迎来到 Talvane 牌桌", Font { SANS, 12, 400 }, GOLD_DIM, 0, 124, w, 20, Centre);
 }
 
 // Inner frame around a pop-up's page, 12 × 12, cut 3/3/3/3.

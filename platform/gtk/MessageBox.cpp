@@ -19,8 +19,8 @@ bool HaveDisplay() { return gdk_display_get_default() != nullptr; }
 // A message dialog with our caption and buttons; OK is the default, so Enter answers it.
 GtkWidget* NewBox(Window* owner, const std::string& text, const std::string& caption, MessageBoxButtons buttons) {
     const GtkMessageType type = buttons == MessageBoxButtons::Ok ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION;
-    GtkWidget* box = gtk_message_dialog_new(OwnerWindow(owner), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                            text.c_str());
+    GtkWidget* box =
+        gtk_message_dialog_new(OwnerWindow(owner), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
     gtk_window_set_default_size(GTK_WINDOW(box), 300, -1);
     if (buttons == MessageBoxButtons::OkCancel) gtk_dialog_add_button(GTK_DIALOG(box), "取消", GTK_RESPONSE_CANCEL);

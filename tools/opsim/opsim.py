@@ -541,6 +541,79 @@ BRIDGE_SCENARIOS = {
 }
 
 
+# The operator's login page, as the client's login window shows it (364 × 300): account and
+# password on the card table's felt, whose glow continues the login panel's from the page's top
+# edge. Signing in calls window.external.OnUserLoginSuccess with the
+# account; any account that is not blank signs in, whatever the password (the simulator keeps no
+# accounts). The links go where an operator's would: the registration and password pages open
+# in a new window, the security-token login is the login service's own page.
+LOGIN_PAGE = """<!DOCTYPE html><html lang="zh-CN"><head><meta charset="utf-8"><title>Talvane登录</title>
+<style>
+html, body { margin: 0; height: 100%; overflow: hidden; }
+body { background: #0a1913 radial-gradient(circle 320px at 50% 79px, #163528 20px, #0a1913 320px);
+  font: 13px "Noto Sans CJK SC", "WenQuanYi Micro Hei", sans-serif; color: #969696;
+  -webkit-user-select: none; user-select: none; }
+form { position: absolute; left: 34px; right: 34px; top: 22px; }
+.field { display: flex; align-items: center; height: 38px; margin-bottom: 12px; border-radius: 4px;
+  border: 1px solid #6e5431; background: rgba(0, 0, 0, 0.35); }
+.field:focus-within { border-color: #d9a55a; box-shadow: 0 0 0 2px rgba(217, 165, 90, 0.2); }
+.field label { width: 52px; text-align: center; color: #d9a55a; border-right: 1px solid rgba(110, 84, 49, 0.6); }
+.field input { flex: 1; min-width: 0; height: 100%; padding: 0 10px; border: 0; outline: 0;
+  background: transparent; color: #f4eddd; font: inherit; font-size: 14px; }
+.field input::placeholder { color: #5f6b64; }
+.row { display: flex; justify-content: space-between; align-items: center; height: 18px; }
+.row label { display: flex; align-items: center; gap: 4px; }
+.row input { -webkit-appearance: none; appearance: none; width: 12px; height: 12px; margin: 0;
+  border: 1px solid #6e5431; border-radius: 2px; background: rgba(0, 0, 0, 0.35); }
+.row input:checked { background: #d9a55a; box-shadow: inset 0 0 0 2px #10261d; }
+#message { height: 20px; line-height: 20px; color: #e0806e; text-align: center; }
+button { display: block; width: 100%; height: 40px; border: 1px solid #ae8a52; border-radius: 4px;
+  background: linear-gradient(#f6c278, #d9a55a 55%, #b98540); color: #2a1d0c; font: inherit;
+  font-size: 16px; font-weight: bold; letter-spacing: 12px; text-indent: 12px; cursor: pointer; }
+button:hover { background: linear-gradient(#ffd08c, #e6b266 55%, #c48f48); }
+button:active { background: linear-gradient(#b98540, #d9a55a); }
+.links { margin-top: 14px; text-align: center; }
+a { color: #c9b48a; text-decoration: none; }
+a:hover { color: #f6c278; }
+.links span { margin: 0 10px; color: #4a4030; }
+</style></head><body>
+<form id="login" autocomplete="off" novalidate>
+  <div class="field"><label for="account">账号</label>
+    <input id="account" maxlength="32" placeholder="请输入账号" autofocus></div>
+  <div class="field"><label for="password">密码</label>
+    <input id="password" type="password" maxlength="32" placeholder="请输入密码"></div>
+  <div class="row"><label><input id="remember" type="checkbox">记住账号</label>
+    <a id="forgot" href="http://www.talvane.example/help/password" target="_blank">忘记密码？</a></div>
+  <div id="message"></div>
+  <button id="submit" type="submit">登录</button>
+  <div class="links"><a id="register" href="http://www.talvane.example/register" target="_blank">注册账号</a><span>|</span><a
+    id="ekey" href="http://login.passport.example/sdo/Login/LoginEkey.php">令牌登录</a></div>
+</form>
+<script>
+(function () {
+  var account = document.getElementById('account');
+  var message = document.getElementById('message');
+  account.addEventListener('input', function () { message.textContent = ''; });
+  document.getElementById('login').addEventListener('submit', function (event) {
+    event.preventDefault();
+    var name = account.value.trim();
+    if (!name) {
+      message.textContent = '请输入账号';
+      account.focus();
+      return;
+    }
+    var external = window.external;
+    if (!external || typeof external.OnUserLoginSuccess !== 'function') {
+      message.textContent = '请在Talvane客户端中登录';
+      return;
+    }
+    message.textContent = '';
+    external.OnUserLoginSuccess(name);
+  });
+})();
+</script></body></html>"""
+
+
 class TestPages(Endpoint):
     """Web pages for the embedded browser's tests, at /pages/NAME.html with query parameters:
 
@@ -556,6 +629,11 @@ class TestPages(Endpoint):
                               target "help", "plain": no target) and a scripted window.open
                               (id "open"); the listed ones are clicked once the page has loaded
     navigate.html?to=URL      goes to URL once loaded
+    hall.html?game=URL        the launcher's hall page: game_start_on() / game_start_off() enable
+                              and disable its button (id "enter"), which calls
+                              window.external.OpenGameWindow(1, URL); the title shows the state:
+                              "hall:on", "hall:off" ("hall" before either is called)
+    login.html                the operator's login page (LOGIN_PAGE)
     game.html?file=F&...      a stand-in for the game page: once loaded it fetches F (default
                               probe.js) from the local resource server its address names
                               (http://<ipid>:<rpid>/F, the parameters the client appends) as a
@@ -635,6 +713,17 @@ class TestPages(Endpoint):
                 " %s.forEach(function (id) { document.getElementById(id).click(); }); }, 0); });"
                 "</script></body></html>" % self._script_text(clicks))
 
+    def _hall(self, params):
+        return (PAGE_HEAD % "hall" + "<body style=\"background: #1c4534; color: #f6e7c1\">"
+                "<button id=\"enter\" disabled style=\"margin: 40px; font-size: 20px\""
+                " onclick=\"window.external.OpenGameWindow(1, %s)\">进入游戏</button><script>"
+                "function game_start_on() { document.getElementById('enter').disabled = false;"
+                " document.title = 'hall:on'; }"
+                "function game_start_off() { document.getElementById('enter').disabled = true;"
+                " document.title = 'hall:off'; }"
+                "</script></body></html>" % self._escape(self._script_text(params.get("game", ""))))
+    def _login(self, params):
+        return LOGIN_PAGE
     def _game(self, params):
         return (PAGE_HEAD % "game" + "<body style=\"background: #1d5c3a; color: #f2e6c2; font: 24px sans-serif\">"
                 "<div style=\"padding: 40px\"><h1 style=\"margin: 0 0 20px\">Talvane</h1>"
