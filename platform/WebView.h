@@ -78,7 +78,11 @@ public:
     // Gives the page the keyboard.
     void Focus();
 
+    // Loads `url`. Its bytes that an address cannot hold as they are (spaces, controls, bytes
+    // above ASCII such as GBK text) are percent-encoded first (AddressForLoading); the page's
+    // server receives the same bytes.
     void Navigate(const std::string& url);
+    static std::string AddressForLoading(const std::string& url);
     // Shows `html` as a document whose address (for its links and its origin) is `baseUrl`.
     void LoadHtml(const std::string& html, const std::string& baseUrl);
     void Reload();

@@ -460,8 +460,27 @@ void WebView::Focus() {
 
 // ---- loading ----
 
+std::string WebView::AddressForLoading(const std::string& url) {
+    // Bytes an address cannot carry as they are (spaces, controls, anything above ASCII, such as
+    // an account's GBK bytes) travel percent-encoded: the server decodes them back to the same
+    // bytes. Everything else, escapes already in the address included, stays as given.
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(url.size());
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7F) {
+            encoded += '%';
+            encoded += HEX[c >> 4];
+            encoded += HEX[c & 0xF];
+        } else {
+            encoded += static_cast<char>(c);
+        }
+    }
+    return encoded;
+}
+
 void WebView::Navigate(const std::string& url) {
-    if (m_impl->Usable()) webkit_web_view_load_uri(m_impl->view, url.c_str());
+    if (m_impl->Usable()) webkit_web_view_load_uri(m_impl->view, AddressForLoading(url).c_str());
 }
 
 void WebView::LoadHtml(const std::string& html, const std::string& baseUrl) {

@@ -20,9 +20,12 @@
 #include "launcher/CDlgProgress.h"
 #include "launcher/JumpList.h"
 #include "launcher/LauncherCommands.h"
+#include "launcher/LauncherMessages.h"
+#include "launcher/RelayRequest.h"
 #include "platform/ExecutablePath.h"
 #include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
+#include "platform/TextEncoding.h"
 #include "platform/TrayIcon.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/ScopedVariable.h"
@@ -196,6 +199,46 @@ TEST_F(LauncherFrameTest, CloseHidesWhileAGameRunsAndLogoutReturnsToTheLoginWind
     EXPECT_TRUE(frame.LoginWindow()->IsWindowVisible());
     EXPECT_FALSE(frame.IsWindowVisible());
     EXPECT_FALSE(frame.Tray()->IsItemEnabled(CMD_FEEDBACK));
+}
+
+TEST_F(LauncherFrameTest, SignInReportsTheAccountListsTheTasksAndTakesRelays) {
+    m_frame = std::make_unique<TLVBNFrame>();
+    ASSERT_TRUE(m_frame->Create());
+    TLVBNFrame& frame = *m_frame;
+    const std::string account = "牌友";
+    frame.OnLoginSuccess(account);
+
+    // The login report "3" carries the account as GBK bytes.
+    const std::string gbkUser = "&user=" + platform::Utf8ToGbk(account) + "&";
+    ASSERT_TRUE(Pump([&] {
+        for (const auto& request : m_server->Requests()) {
+            if (request.path == "/mc_log" && request.query.find("statcode=3&") != std::string::npos &&
+                request.query.find(gbkUser) != std::string::npos)
+                return true;
+        }
+        return false;
+    }));
+
+    // The desktop entry offers the client's four tasks while someone is signed in.
+    const std::string entry = ReadFile(JumpListPath());
+    std::size_t actions = 0;
+    for (std::size_t at = entry.find("[Desktop Action "); at != std::string::npos;
+         at = entry.find("[Desktop Action ", at + 1))
+        ++actions;
+    EXPECT_EQ(actions, 4u);
+
+    // A second start's "#kx#" shows the platform page, signed for the account.
+    platform::MessageQueue::Instance().Post(frame.Id(), WM_RELAY_REQUEST, RelayCodeFor("Tlvc #kx#"));
+    ASSERT_TRUE(Pump([&] { return frame.PlatformView().GetDocumentTitle() == "verified"; }))
+        << frame.PlatformView().GetUrl() << " " << frame.PlatformView().GetDocumentTitle() << " page "
+        << frame.Session().Page();
+    EXPECT_EQ(frame.Session().Page(), 2);
+    EXPECT_TRUE(frame.PlatformView().IsWindowVisible());
+    EXPECT_FALSE(frame.HallView().IsWindowVisible());
+
+    frame.Logout();
+    EXPECT_FALSE(std::filesystem::exists(JumpListPath()));
+    EXPECT_TRUE(frame.LoginWindow()->IsWindowVisible());
 }
 
 }  // namespace

@@ -112,6 +112,22 @@ protected:
     std::vector<std::string> m_finished;
 };
 
+TEST(WebViewAddress, BytesAnAddressCannotHoldArePercentEncoded) {
+    struct Case {
+        const char* given;
+        const char* loaded;
+    } cases[] = {
+        { "http://kx.example/main.php?account=\xd5\xc5&time=1", "http://kx.example/main.php?account=%D5%C5&time=1" },
+        { "http://a.example/a b\t", "http://a.example/a%20b%09" },
+        { "http://a.example/%41?q=\xc3\xbc#f", "http://a.example/%41?q=%C3%BC#f" },
+        { "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(WebView::AddressForLoading(c.given), c.loaded);
+    }
+}
+
 // ---- window.external ----
 
 TEST_F(WebViewTest, PageScriptWritesReadsAndGetsTypedResultsSynchronously) {
