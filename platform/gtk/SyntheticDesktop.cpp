@@ -78,8 +78,14 @@ bool SendKey(const std::string& keysym, bool down) {
 std::optional<WindowRect> FindDesktopWindow(const std::string& title) {
     Display* display = XDisplay();
     if (!display) return std::nullopt;
+    // Windows of other programs come and go while they are looked at: an error about one that
+    // went is expected, and GDK must not take it as this program's fault.
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdkDisplay);
     XSync(display, False);
-    return Search(display, DefaultRootWindow(display), title, 0);
+    std::optional<WindowRect> found = Search(display, DefaultRootWindow(display), title, 0);
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    return found;
 }
 
 bool KeyDown(const std::string& keysym) { return SendKey(keysym, true); }

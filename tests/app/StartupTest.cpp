@@ -131,7 +131,12 @@ TEST(Startup, TheClientProgramRunsUntilItsLauncherCloses) {
 
     const int second = platform::StartProcess(TLVC_PATH, { "#kx#" }, environment);
     ASSERT_GT(second, 0);
-    EXPECT_EQ(platform::WaitForProcess(second), 0);
+    int secondStatus = -1;
+    const bool secondEnded =
+        test::WaitFor([&] { return platform::TryWaitForProcess(second, &secondStatus); }, std::chrono::seconds(20));
+    if (!secondEnded) platform::StopProcess(second, 1000);
+    EXPECT_TRUE(secondEnded) << "a second start ends at once";
+    EXPECT_EQ(secondStatus, 0);
     EXPECT_FALSE(platform::TryWaitForProcess(pid, &status)) << "the first client goes on";
 
     platform::InstancePortClient client;
