@@ -257,7 +257,8 @@ class DemoOperator:
         if path == "/kxmain.php":
             account, verified = self._api.signed_account(request.query)
             values["state"] = "verified" if verified else "unverified"
-            values["account"] = (account or b"").decode("gbk", errors="replace")
+            # Only a signed address names the account the page greets.
+            values["account"] = account.decode("gbk", errors="replace") if verified else ""
         elif path == "/game.html":
             index = self.catalogue().resources.get("game/index.html")
             values["game_page"] = index.cache_path() if index else ""
