@@ -5,8 +5,9 @@
 #   scripts/run-client.sh [ARGS...]
 #       the demo: starts the demo operator (tools/opsim/opsim.py --demo) on 127.0.0.1 at a free
 #       port, which writes its addresses into build/demo/urls.config; then build/demo/Tlvc; the
-#       operator stops when the client exits. TLV_DEMO_EDITION=2 publishes the second edition of
-#       the demo's resources from the start. The operator's requests go to build/demo/operator.log.
+#       operator stops when the client exits. The edition of the demo's resources that the hall
+#       last published (build/demo/demo-edition) is published again; TLV_DEMO_EDITION=N publishes
+#       edition N instead. The operator's errors go to build/demo/operator.log.
 #   scripts/run-client.sh --operator URL_CONFIG [ARGS...]
 #       build/operator/Tlvc with the [URLS] section of URL_CONFIG, copied in at every start (the
 #       other sections of the copy are the client's own); URL_CONFIG itself is only read.
@@ -49,8 +50,9 @@ dir="$build/demo"
 prepare "$dir"
 port_file="$dir/operator.port"
 rm -f "$port_file"
-python3 tools/opsim/opsim.py --demo "$build/demo-operator" --demo-edition "${TLV_DEMO_EDITION:-1}" \
-  --urls-config "$dir/urls.config" --port-file "$port_file" --watch-pid $$ --verbose \
+python3 tools/opsim/opsim.py --demo "$build/demo-operator" --demo-edition-file "$dir/demo-edition" \
+  ${TLV_DEMO_EDITION:+--demo-edition "$TLV_DEMO_EDITION"} \
+  --urls-config "$dir/urls.config" --port-file "$port_file" --watch-pid $$ \
   2> "$dir/operator.log" &
 operator=$!
 trap 'kill "$operator" 2> /dev/null || true; wait "$operator" 2> /dev/null || true' EXIT
@@ -66,7 +68,8 @@ if [ ! -s "$port_file" ]; then
   cat "$dir/operator.log" >&2
   exit 1
 fi
-echo "Demo operator: http://127.0.0.1:$(cat "$port_file")/ (requests in $dir/operator.log)"
+port=$(cat "$port_file")
+echo "Demo operator: http://127.0.0.1:$port/ (the requests it got: http://127.0.0.1:$port/__sim/requests)"
 
 set +e
 "$dir/Tlvc" "$@"

@@ -37,13 +37,17 @@ def wait_until(predicate, seconds=10.0):
 class Operator:
     """opsim.py --demo as a child process, stopped when its standard input closes."""
 
-    def __init__(self, urls_config=None, edition=1):
+    def __init__(self, urls_config=None, edition=None, edition_file=None):
         self._dir = tempfile.TemporaryDirectory()
         self._port_file = os.path.join(self._dir.name, "port")
         command = [sys.executable, ARGS.opsim, "--demo", ARGS.resources, "--port-file", self._port_file,
-                   "--demo-edition", str(edition), "--exit-on-stdin-eof"]
+                   "--exit-on-stdin-eof"]
         if urls_config:
             command += ["--urls-config", urls_config]
+        if edition:
+            command += ["--demo-edition", str(edition)]
+        if edition_file:
+            command += ["--demo-edition-file", edition_file]
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
         wait_until(lambda: os.path.exists(self._port_file) or self.process.poll() is not None)
         self.port = 0
@@ -233,6 +237,21 @@ class DemoOperatorTest(unittest.TestCase):
         # The host still holds the first edition's file for clients that have the old manifest.
         self.assertEqual(self.operator.get("/220_9/" + names["game/img/back.png"])[0], 200)
         self.assertEqual(self.operator.get("/demo/edition?n=9", data=b"")[0], 400)
+
+    def test_a_published_edition_is_published_again_at_the_next_start(self):
+        edition_file = os.path.join(self.program.name, "demo-edition")
+        # (--demo-edition, what is published once started, the edition then published)
+        cases = [(None, None, 1), (None, b"n=2", 2), (None, None, 2), (1, None, 1), (None, b"", 1), (None, None, 1)]
+        for wanted, publish, expected in cases:
+            with self.subTest(wanted=wanted, publish=publish):
+                operator = Operator(edition=wanted, edition_file=edition_file)
+                try:
+                    if publish is not None:
+                        self.assertEqual(operator.get("/demo/edition?" + publish.decode(), data=b"")[0], 200)
+                    self.assertIn(b'"edition": %d' % expected, operator.get("/demo/edition")[2])
+                    self.assertIn(b'edition="%d"' % expected, operator.get("/220_9/config/FileVersion.xml")[2])
+                finally:
+                    operator.close()
 
     def test_the_written_urls_config_names_this_operator_and_keeps_the_clients_sections(self):
         with open(self.urls_config, "rb") as file:

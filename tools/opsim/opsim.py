@@ -3,7 +3,8 @@
 
 Usage:
     opsim.py --root DIR --port-file FILE [--host 127.0.0.1] [--exit-on-stdin-eof] [--watch-pid PID]
-    opsim.py --demo DIR --port-file FILE [--demo-edition N] [--urls-config FILE] [...]
+    opsim.py --demo DIR --port-file FILE [--demo-edition N] [--demo-edition-file FILE]
+             [--urls-config FILE] [...]
 
 With --demo it is also the demo operator that `bash tlv.sh run` starts: login, hall and platform
 pages, a small card game and its resource host, on top of every endpoint below (see
@@ -987,7 +988,10 @@ def main(argv):
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
     parser.add_argument("--demo", metavar="DIR", help="serve the demo operator, with the generated game "
                         "resources of DIR (tools/opsim/demo/README.md)")
-    parser.add_argument("--demo-edition", type=int, default=1, help="the edition of the demo's resources")
+    parser.add_argument("--demo-edition", type=int, help="the edition of the demo's resources (default: "
+                        "the one in --demo-edition-file, else 1)")
+    parser.add_argument("--demo-edition-file", metavar="FILE", help="with --demo: where the published "
+                        "edition is kept from one start to the next")
     parser.add_argument("--urls-config", metavar="FILE", help="with --demo: write the demo's addresses "
                         "into the [URLS] section of FILE once listening")
     args = parser.parse_args(argv)

@@ -30,7 +30,9 @@ Resources (the resource host, below RESOURCE_PREFIX):
 
 Control (besides the simulator's own under /__sim/):
     GET  /demo/edition          {"edition": current, "editions": [all]}
-    POST /demo/edition?n=N      publishes edition N (without n: the next one, round)
+    POST /demo/edition?n=N      publishes edition N (without n: the next one, round); with
+                                --demo-edition-file FILE the edition is kept in FILE, and the
+                                next start publishes it again (unless --demo-edition says other)
     GET  /demo/res/NAME         a resource of the current edition by its plain name (the
                                 operator's own pages show cards with it)
     GET  /demo/style.css, /demo/common.js   the pages' shared style and script
@@ -164,6 +166,26 @@ class Catalogue:
         return ("\n".join(lines) + "\n").encode("utf-8")
 
 
+def read_edition(path):
+    """The edition that the file at `path` holds; 1 without one."""
+    try:
+        with open(path) as file:
+            text = file.read(16).strip()
+    except (OSError, TypeError, UnicodeDecodeError):
+        return 1
+    return int(text) if text.isdigit() else 1
+
+
+def write_edition(path, edition):
+    temporary = path + ".tmp"
+    try:
+        with open(temporary, "w") as file:
+            file.write("%d\n" % edition)
+        os.replace(temporary, path)
+    except OSError:
+        pass   # the edition is then simply not remembered
+
+
 def render(template_name, values):
     """The page template with each {{key}} replaced by its value, HTML-escaped."""
     with open(os.path.join(PAGES_DIR, template_name), encoding="utf-8") as file:
@@ -175,10 +197,13 @@ def render(template_name, values):
 
 
 class DemoOperator:
-    def __init__(self, api, roots, edition, urls_config_path):
+    def __init__(self, api, roots, edition, urls_config_path, edition_file=None):
         self._api = api
         self._roots = roots
         self._urls_config_path = urls_config_path
+        self._edition_file = edition_file
+        if edition is None:
+            edition = read_edition(edition_file)
         self._lock = threading.Lock()
         self._catalogue = Catalogue(roots, edition)
         self.port = 0
@@ -195,6 +220,8 @@ class DemoOperator:
     def publish(self, edition):
         with self._lock:
             self._catalogue = Catalogue(self._roots, edition)
+            if self._edition_file:
+                write_edition(self._edition_file, self._catalogue.edition)
             return self._catalogue
 
     # -- start-up -----------------------------------------------------------------------------
@@ -220,13 +247,14 @@ class DemoOperator:
         self.port = port
         base = self.base_url()
         now = int(time.time())
+        # Colours are the client's colour values: blue, green, red from the high byte down.
         notices = [
             {"mid": 1, "msg": "欢迎来到 Talvane 演示服：任意账号都能登录，筹码不花真钱。",
-             "murl": base + "/", "color": "f6c278", "ctime": now},
+             "murl": base + "/", "color": "78c2f6", "ctime": now},
             {"mid": 2, "msg": "二十一点：庄家点数到 17 停牌，黑杰克一赔一点五。",
              "murl": "", "color": "", "ctime": now},
-            {"mid": 3, "msg": "大厅里可以发布新版牌背，看看客户端只下载这一个文件。",
-             "murl": base + "/", "color": "d9a55a", "ctime": now},
+            {"mid": 3, "msg": "大厅里可以发布新版牌背：下次启动时，客户端只下载这一个文件。",
+             "murl": base + "/", "color": "5aa5d9", "ctime": now},
         ]
         body = json.dumps(notices, ensure_ascii=False).encode("utf-8")
         sim.notices.set_reply(self._api.Response(200, body, self._api.JSON))
@@ -332,7 +360,8 @@ class _Route:
 def install(sim, args, api):
     """Registers the demo operator's endpoints in the simulator `sim`; `api` is the simulator's
     module (Response, html_page, not_found, json_reply, signed_account, JSON, HTML)."""
-    operator = DemoOperator(api, [RES_DIR, os.path.abspath(args.demo)], args.demo_edition, args.urls_config)
+    operator = DemoOperator(api, [RES_DIR, os.path.abspath(args.demo)], args.demo_edition, args.urls_config,
+                            args.demo_edition_file)
     pages = _Route(operator.page)
     for path in PAGES:
         sim.register(path, pages)
