@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # One entry point for people and CI:
-#   bash tlv.sh run [ARGS...]   install what is missing, build, start the client
+#   bash tlv.sh run [--operator URL_CONFIG] [ARGS...]
+#                               install what is missing, build, start the client against the
+#                               demo operator, or against an operator's urls.config
+#                               (scripts/run-client.sh)
 #   bash tlv.sh test            install what is missing, build, run every test: the suite, the
 #                               same suite built with sanitizers (scripts/test-sanitizers.sh),
 #                               then the fuzzers (scripts/run-fuzz.sh)
@@ -25,7 +28,7 @@ case "$command" in
     ;;
   run)
     build
-    exec build/bin/Tlvc "$@"
+    exec bash scripts/run-client.sh "$@"
     ;;
   test)
     build
@@ -36,7 +39,7 @@ case "$command" in
     bash scripts/run-fuzz.sh
     ;;
   *)
-    echo "usage: bash tlv.sh run|test|build" >&2
+    echo "usage: bash tlv.sh run [--operator URL_CONFIG] [ARGS...] | test | build" >&2
     exit 2
     ;;
 esac

@@ -24,6 +24,7 @@ const platform::HttpFileServer::ContentTypes& ResourceContentTypes() {
         { "html", "text/html" },
         { "htm", "text/html" },
         { "mp3", "audio/mpeg" },
+        { "wav", "audio/wav" },
     };
     return types;
 }

@@ -232,6 +232,7 @@ TEST_F(ResourceServerTest, NamesTheContentTypes) {
         { "style.css", "text/css" },
         { "page.html", "text/html" },
         { "sound.mp3", "audio/mpeg" },
+        { "sound.wav", "audio/wav" },
         { "blob.bin", "application/octet-stream" },
     };
     for (const Case& c : cases) Cache(std::string("types/") + c.file, c.file);

@@ -3,6 +3,12 @@
 
 Usage:
     opsim.py --root DIR --port-file FILE [--host 127.0.0.1] [--exit-on-stdin-eof] [--watch-pid PID]
+    opsim.py --demo DIR --port-file FILE [--demo-edition N] [--demo-edition-file FILE]
+             [--urls-config FILE] [...]
+
+With --demo it is also the demo operator that `bash tlv.sh run` starts: login, hall and platform
+pages, a small card game and its resource host, on top of every endpoint below (see
+tools/opsim/demo/README.md). --root is then optional.
 
 It binds a free port, writes the number to FILE (through FILE.tmp and a rename, so a reader never
 sees half a number) and serves until SIGTERM/SIGINT, until standard input ends (with
@@ -258,6 +264,7 @@ class Simulator:
         self.stopping = threading.Event()
         self.version = None   # the VersionService, which the control API configures
         self.notices = None   # the NoticeService, likewise
+        self.demo = None      # the demo operator, when started with --demo
         self._exact = {}
         self._prefixes = []
         self._default = None
@@ -376,21 +383,28 @@ class UpgradeProgram(Endpoint):
 PLATFORM_SIGNING_KEY = b"!%&*QX529dawn^$4"
 
 
+def signed_account(query):
+    """The account of a platform page address (bytes, None when absent) and whether verify_key is
+    the MD5 of account "." time "." and the signing key."""
+    params = {}
+    for part in query.encode("latin-1").split(b"&"):
+        name, _, value = part.partition(b"=")
+        params[urllib.parse.unquote_to_bytes(name)] = urllib.parse.unquote_to_bytes(value)
+    account = params.get(b"account")
+    time = params.get(b"time")
+    key = params.get(b"verify_key")
+    verified = (account is not None and time is not None and key is not None and
+                hashlib.md5(account + b"." + time + b"." + PLATFORM_SIGNING_KEY).hexdigest().encode("ascii") == key)
+    return account, verified
+
+
 class PlatformPage(Endpoint):
     """The operator's platform page: shows whether the address it was opened with is signed."""
 
     def handle(self, request):
         if request.method not in ("GET", "HEAD"):
             return html_page(405, "Method Not Allowed")
-        params = {}
-        for part in request.query.encode("latin-1").split(b"&"):
-            name, _, value = part.partition(b"=")
-            params[urllib.parse.unquote_to_bytes(name)] = urllib.parse.unquote_to_bytes(value)
-        account = params.get(b"account")
-        time = params.get(b"time")
-        key = params.get(b"verify_key")
-        verified = (account is not None and time is not None and key is not None and
-                    hashlib.md5(account + b"." + time + b"." + PLATFORM_SIGNING_KEY).hexdigest().encode("ascii") == key)
+        account, verified = signed_account(request.query)
         result = "verified" if verified else "not verified"
         shown = html.escape((account or b"").decode("gbk", errors="replace"))
         page = ("<html><head><meta charset=\"utf-8\"><title>%s</title></head><body>"
@@ -937,7 +951,13 @@ def build_simulator(args):
     sim.notices = NoticeService()
     sim.register("/mc_msg", sim.notices)
     sim.register("/pages/", TestPages())
-    sim.set_default(ResourceHost(args.root))
+    if args.root:
+        sim.set_default(ResourceHost(args.root))
+    if args.demo:
+        # The demo operator (tools/opsim/demo): pages, game and resource host at paths of its own.
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo"))
+        import demo_operator
+        sim.demo = demo_operator.install(sim, args, sys.modules[__name__])
     return sim
 
 
@@ -960,14 +980,27 @@ def process_alive(pid):
 
 def main(argv):
     parser = argparse.ArgumentParser(description="Operator simulator for tests.")
-    parser.add_argument("--root", required=True, help="directory whose files the resource host serves")
+    parser.add_argument("--root", help="directory whose files the resource host serves")
     parser.add_argument("--port-file", required=True, help="file that receives the port number")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--exit-on-stdin-eof", action="store_true")
     parser.add_argument("--watch-pid", type=int, default=0, help="stop when this process is gone")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    parser.add_argument("--demo", metavar="DIR", help="serve the demo operator, with the generated game "
+                        "resources of DIR (tools/opsim/demo/README.md)")
+    parser.add_argument("--demo-edition", type=int, help="the edition of the demo's resources (default: "
+                        "the one in --demo-edition-file, else 1)")
+    parser.add_argument("--demo-edition-file", metavar="FILE", help="with --demo: where the published "
+                        "edition is kept from one start to the next")
+    parser.add_argument("--urls-config", metavar="FILE", help="with --demo: write the demo's addresses "
+                        "into the [URLS] section of FILE once listening")
     args = parser.parse_args(argv)
-    if not os.path.isdir(args.root):
+    if not args.root and not args.demo:
+        parser.error("--root is required without --demo")
+    if args.demo and not os.path.isdir(args.demo):
+        sys.stderr.write("opsim: demo resources %r are not a directory\n" % args.demo)
+        return 2
+    if args.root and not os.path.isdir(args.root):
         sys.stderr.write("opsim: root %r is not a directory\n" % args.root)
         return 2
 
@@ -994,6 +1027,12 @@ def main(argv):
             stdin_closed.set()
         threading.Thread(target=watch_stdin, daemon=True).start()
 
+    if sim.demo:
+        try:
+            sim.demo.listening(sim, server.server_address[1])
+        except (OSError, ValueError) as error:
+            sys.stderr.write("opsim: %s\n" % error)
+            return 2
     write_port_file(args.port_file, server.server_address[1])
 
     while not stdin_closed.is_set():
