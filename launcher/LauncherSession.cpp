@@ -1,10 +1,25 @@
 #include "launcher/LauncherSession.h"
 
+#include <optional>
+
+#include "game/WebOrigin.h"
+
+#include "base/Config.h"
 #include "base/ConfigKeys.h"
 #include "launcher/PlatformPage.h"
 #include "platform/Window.h"
 
-std::string LogoutPageUrl() { return std::string(config::GAME_WEB_HOST) + "/auth/mclient/mc_logout.php"; }
+std::string LogoutPageUrl() {
+    // The logout page lies beside the login page, on the web host that serves it: an operator
+    // whose login page is elsewhere than the built-in host has its logout page there too.
+    std::string host = config::GAME_WEB_HOST;
+    if (const std::optional<WebOrigin> origin = ParseWebOrigin(ReadConfigString(config::LOGIN_URL))) {
+        const bool defaultPort =
+            (origin->scheme == "http" && origin->port == 80) || (origin->scheme == "https" && origin->port == 443);
+        host = origin->scheme + "://" + origin->host + (defaultPort ? "" : ":" + std::to_string(origin->port));
+    }
+    return host + "/auth/mclient/mc_logout.php";
+}
 
 LauncherSteps LauncherSession::OnLoginSuccess(const std::string& account) {
     if (m_signedIn) return {};

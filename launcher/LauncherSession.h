@@ -55,7 +55,9 @@ enum class LauncherStep {
 
 using LauncherSteps = std::vector<LauncherStep>;
 
-// The page the login dialog loads when the user logs out, on the game web host.
+// The page the login dialog loads when the user logs out: /auth/mclient/mc_logout.php on the
+// host (scheme, host and port) of urls.config [URLS] loginurl, the game web host when that
+// address has none.
 std::string LogoutPageUrl();
 
 // What showing the platform page loads.

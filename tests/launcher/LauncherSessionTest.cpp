@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,7 +228,27 @@ TEST(LauncherSessionTest, RestoreBringsBackTheLauncherOrTheLoginWindow) {
     // Closed by a logout: the login window is up already.
     session.Logout(true);
     EXPECT_EQ(Show(session.OnGameWindowClosed()), "");
-    EXPECT_EQ(LogoutPageUrl(), "http://www.talvane.example/auth/mclient/mc_logout.php");
+}
+
+TEST(LauncherSessionLogoutPage, LiesOnTheLoginPagesHost) {
+    test::TempDir program;
+    platform::OverrideExecutablePath((program / "Tlvc").string());
+    struct Case {
+        const char* loginUrl;  // nullptr: no urls.config
+        const char* logout;
+    } cases[] = {
+        { nullptr, "http://www.talvane.example/auth/mclient/mc_logout.php" },
+        { "http://127.0.0.1:8123/mclient.html", "http://127.0.0.1:8123/auth/mclient/mc_logout.php" },
+        { "HTTPS://Login.Operator.example:443/x/y", "https://login.operator.example/auth/mclient/mc_logout.php" },
+        { "not an address", "http://www.talvane.example/auth/mclient/mc_logout.php" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loginUrl ? c.loginUrl : "none");
+        std::filesystem::remove(program / "urls.config");
+        if (c.loginUrl) program.Write("urls.config", std::string("[URLS]\r\nloginurl=") + c.loginUrl + "\r\n");
+        EXPECT_EQ(LogoutPageUrl(), c.logout);
+    }
+    platform::OverrideExecutablePath("");
 }
 
 }  // namespace
