@@ -92,7 +92,10 @@ const char* FaultName(OperatorSimulator::Fault fault) {
 
 }  // namespace
 
-OperatorSimulator::OperatorSimulator(const std::filesystem::path& root) {
+OperatorSimulator::OperatorSimulator(const std::filesystem::path& root) : OperatorSimulator(root, {}) {}
+
+OperatorSimulator::OperatorSimulator(const std::filesystem::path& root,
+                                     const std::vector<std::string>& extraArguments) {
     static std::once_flag curlInitialised;
     std::call_once(curlInitialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -102,9 +105,11 @@ OperatorSimulator::OperatorSimulator(const std::filesystem::path& root) {
     std::string program;
     std::vector<std::string> arguments;
     PythonCommand(&program, &arguments);
+    arguments.push_back(TLV_OPSIM_SCRIPT);
+    if (!root.empty()) arguments.insert(arguments.end(), { "--root", std::filesystem::absolute(root).string() });
     arguments.insert(arguments.end(),
-                     { TLV_OPSIM_SCRIPT, "--root", std::filesystem::absolute(root).string(), "--port-file",
-                       portFile.string(), "--watch-pid", std::to_string(platform::CurrentProcessId()) });
+                     { "--port-file", portFile.string(), "--watch-pid", std::to_string(platform::CurrentProcessId()) });
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     m_pid = platform::StartProcess(program, arguments, {});
     if (m_pid < 0) throw std::runtime_error("operator simulator: cannot start " + program);
 

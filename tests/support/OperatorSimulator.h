@@ -32,6 +32,9 @@ public:
     // Starts the simulator serving the files below `root`; waits (bounded, ~10 s) until it listens.
     // A failure to start throws std::runtime_error saying why, which fails the current test.
     explicit OperatorSimulator(const std::filesystem::path& root);
+    // The same with further arguments for the script (the demo operator: "--demo", DIR, ...); an
+    // empty `root` passes none.
+    OperatorSimulator(const std::filesystem::path& root, const std::vector<std::string>& extraArguments);
     ~OperatorSimulator();  // stops the process (SIGTERM, then SIGKILL after a short grace) and reaps it
     OperatorSimulator(const OperatorSimulator&) = delete;
     OperatorSimulator& operator=(const OperatorSimulator&) = delete;

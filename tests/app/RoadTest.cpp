@@ -1,0 +1,231 @@
+// The whole road of a player, against the demo operator on 127.0.0.1, with real X input where a
+// player would use the mouse and keyboard: sign in on the login page, the hall page and its
+// update run, the game from the local server with a notice and a screenshot, back to the
+// launcher, a second start that opens the platform page, and exit from the tray menu.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/InstanceRelay.h"
+#include "game/GameMessages.h"
+#include "game/KXMainFrame.h"
+#include "gt/GTResourceManager.h"
+#include "launcher/CDlgLoginFrame.h"
+#include "launcher/CDlgProgress.h"
+#include "launcher/DlgLogin.h"
+#include "launcher/LauncherCommands.h"
+#include "launcher/TLVBNFrame.h"
+#include "platform/ExecutablePath.h"
+#include "platform/InstancePort.h"
+#include "platform/Process.h"
+#include "platform/SyntheticDesktop.h"
+#include "platform/SyntheticInput.h"
+#include "platform/TrayIcon.h"
+#include "tests/support/OperatorSimulator.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TempDir.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace synthetic = platform::synthetic;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
+    return synthetic::PumpUntil(done, timeout);
+}
+
+// The value of a script run in a view's page, or nothing.
+std::optional<std::string> Evaluate(GTHtmlView& view, const std::string& source) {
+    bool done = false;
+    std::optional<std::string> value;
+    if (!view.CallScript("eval", { source }, [&](bool ok, const std::string& result) {
+            done = true;
+            if (ok) value = result;
+        }))
+        return std::nullopt;
+    if (!Pump([&] { return done; }, 10s)) return std::nullopt;
+    return value;
+}
+
+// The screen point at the centre of the page element `selector` in `view` of `window`.
+std::optional<std::pair<int, int>> ElementOnScreen(const GTWindow& window, GTHtmlView& view, const std::string& selector) {
+    const std::optional<std::string> place =
+        Evaluate(view, "(function () { var e = document.querySelector('" + selector +
+                           "'); if (!e) return ''; var r = e.getBoundingClientRect();"
+                           " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })()");
+    if (!place || place->find(',') == std::string::npos) return std::nullopt;
+    int x = 0, y = 0;
+    const std::size_t comma = place->find(',');
+    std::from_chars(place->data(), place->data() + comma, x);
+    std::from_chars(place->data() + comma + 1, place->data() + place->size(), y);
+    x += view.GetRect().left;
+    y += view.GetRect().top;
+    window.ClientToScreen(x, y);
+    return std::make_pair(x, y);
+}
+
+// With TLV_ROAD_PICTURES=DIR, the screen as the player sees it at a step of the road: DIR/NAME.png
+// and, in DIR/NAME.crop, the window's place on it (ImageMagick's WxH+X+Y), which
+// tools/readme-pictures.sh cuts out for the README.
+void Picture(const std::string& name, const GTRect& window, std::chrono::milliseconds settle = 500ms) {
+    const char* dir = std::getenv("TLV_ROAD_PICTURES");
+    if (!dir || !*dir) return;
+    // Time for what the page draws after it has loaded (the game deals its table from script).
+    synthetic::PumpUntil([] { return false; }, settle);
+    synthetic::SaveScreenshot((fs::path(dir) / (name + ".png")).string());
+    std::ofstream((fs::path(dir) / (name + ".crop")).string())
+        << window.Width() << "x" << window.Height() << "+" << window.left << "+" << window.top << "\n";
+}
+
+void ClickAt(int x, int y) {
+    synthetic::MoveTo(x, y);
+    synthetic::Press(1);
+    synthetic::Release(1);
+}
+
+void ClickWidget(const GTWindow& window, const GTWidget& widget) {
+    const GTRect r = widget.Geometry();
+    int x = r.left + r.Width() / 2, y = r.top + r.Height() / 2;
+    window.ClientToScreen(x, y);
+    ClickAt(x, y);
+}
+
+std::size_t CountRequests(const test::OperatorSimulator& op, const std::string& path, const std::string& part = "") {
+    std::size_t count = 0;
+    for (const auto& request : op.Requests()) {
+        if (request.path.rfind(path, 0) == 0 && request.query.find(part) != std::string::npos) ++count;
+    }
+    return count;
+}
+
+TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
+    if (const char* reason = synthetic::WhyUnusable()) GTEST_SKIP() << reason;
+    synthetic::ExclusiveUse display;
+    test::TempDir dir;
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    test::ScopedVariable session("XDG_RUNTIME_DIR", (dir / "run").string());
+    test::ScopedVariable dataHome("XDG_DATA_HOME", (dir / "data").string());
+    platform::OverrideExecutablePath((dir / "Tlvc").string());
+    for (const char* file : { "loading.gif", "app_icon.png" }) {
+        dir.Write(std::string("skin/default/") + file, ReadFile(fs::path(TLV_DEFAULT_SKIN_DIR) / file));
+    }
+    ASSERT_TRUE(GTResourceManager::Instance().LoadSchema(TLV_DEFAULT_SKIN_DIR "/index.schema"));
+    test::OperatorSimulator op({}, { "--demo", TLV_DEMO_DIR, "--demo-edition", "1", "--urls-config",
+                                     (dir / "urls.config").string() });
+
+    // Start: the client holds the single-instance port and opens its login window.
+    platform::InstancePort port;
+    ASSERT_TRUE(port.Hold(INSTANCE_PORT_NAME));
+    TLVBNFrame frame;
+    ASSERT_TRUE(frame.Create());
+    CDlgLoginFrame* login = frame.LoginWindow();
+    ASSERT_NE(login, nullptr);
+    GTHtmlView& loginView = login->Panel().View();
+    ASSERT_TRUE(Pump([&] { return ElementOnScreen(login->Panel(), loginView, "#submit").has_value(); }));
+
+    // The start report goes out a second after the start, and the version check after it.
+    ASSERT_TRUE(Pump([&] { return CountRequests(op, "/mc_version") >= 1; }, 20s));
+
+    Picture("login", login->GetWindowRect());
+
+    // Sign in as a player would: click the account field, type, click the button.
+    const auto field = ElementOnScreen(login->Panel(), loginView, "#account");
+    ASSERT_TRUE(field);
+    ClickAt(field->first, field->second);
+    ASSERT_TRUE(Pump([&] { return Evaluate(loginView, "document.activeElement.id") == "account"; }, 10s));
+    for (const char* key : { "p", "l", "a", "y", "e", "r", "7" }) ASSERT_TRUE(synthetic::TypeKey(key));
+    ASSERT_TRUE(Pump([&] { return Evaluate(loginView, "document.getElementById('account').value") == "player7"; }, 10s));
+    const auto submit = ElementOnScreen(login->Panel(), loginView, "#submit");
+    ASSERT_TRUE(submit);
+    ClickAt(submit->first, submit->second);
+    ASSERT_TRUE(Pump([&] { return frame.Session().SignedIn(); }));
+    EXPECT_EQ(frame.Session().Account(), "player7");
+
+    // The hall page loads and the update run fills the cache; its last stage lets the game start.
+    ASSERT_TRUE(Pump([&] { return frame.ProgressDialog()->Stage() >= 3; }, 60s));
+    ASSERT_TRUE(Pump([&] { return Evaluate(frame.HallView(), "document.getElementById('enter').disabled") == "false"; }));
+    EXPECT_TRUE(fs::exists(dir / "update/FileVersion.xml"));
+    EXPECT_TRUE(fs::exists(dir / "update/config/simplified/Res.xml"));
+    const std::size_t resourceRequests = CountRequests(op, "/220_9/");
+    Picture("launcher", frame.GetWindowRect());
+
+    // Enter the game: the game page comes from the local server, not from the operator.
+    const auto enter = ElementOnScreen(frame, frame.HallView(), "#enter");
+    ASSERT_TRUE(enter);
+    ClickAt(enter->first, enter->second);
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow() != nullptr; }));
+    KXMainFrame* game = frame.GameWindow();
+    bool gameLoaded = false;
+    game->GameView().DocumentCompleted.connect([&](const std::string&) { gameLoaded = true; });
+    ASSERT_TRUE(Pump([&] { return gameLoaded; }));
+    const std::string local = "http://127.0.0.1:" + std::to_string(frame.Server().port) + "/";
+    EXPECT_EQ(Evaluate(game->GameView(), "document.querySelector('iframe').src.indexOf('" + local + "')"), "0");
+    EXPECT_EQ(CountRequests(op, "/220_9/"), resourceRequests) << "the game's files came from the local server";
+
+    // A notice from the operator shows in the ticker.
+    ASSERT_TRUE(Pump([&] { return !game->Notices().Notices().empty(); }));
+    game->OnTimer(TIMER_NOTICE_ROTATE);
+    ASSERT_FALSE(game->NoticeLink().Links().empty());
+    EXPECT_FALSE(game->NoticeLink().Links().front().text.empty());
+
+    Picture("game", game->GetWindowRect(), 5s);
+
+    // A screenshot: the capture button writes a JPEG beside the program.
+    ClickWidget(*game, game->CaptureButton());
+    ASSERT_TRUE(Pump([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir / "CaptureScreen", error)) {
+            if (entry.path().extension() == ".jpg" && entry.file_size() > 0) return true;
+        }
+        return false;
+    }));
+
+    // The game window closes and the launcher comes back.
+    ClickWidget(*game, game->CloseButton());
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }));
+    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible() && !frame.IsMinimized(); }));
+
+    // A second start with "#kx#" hands its request over and ends; the platform page opens,
+    // signed for the player.
+    const int second = platform::StartProcess(TLVC_PATH, { "#kx#" }, { { "XDG_RUNTIME_DIR", (dir / "run").string() } });
+    ASSERT_GT(second, 0);
+    int status = -1;
+    ASSERT_TRUE(Pump([&] { return platform::TryWaitForProcess(second, &status); }, 20s));
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(Pump([&] { return Evaluate(frame.PlatformView(), "document.body.className") == "state-verified"; }));
+    EXPECT_EQ(frame.Session().Page(), 2);
+
+    // Exit from the tray menu ends the launcher and stops the local server.
+    ASSERT_NE(frame.Tray(), nullptr);
+    ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_EXIT));
+    ASSERT_TRUE(Pump([&] { return !frame.IsWindow(); }));
+    EXPECT_EQ(frame.Server().port, 0);
+
+    // The operator heard the start report, the login report and the version check (sent by
+    // workers of their own, so they may arrive after the launcher has gone).
+    EXPECT_TRUE(Pump([&] {
+        return CountRequests(op, "/mc_log", "statcode=4&") >= 1 && CountRequests(op, "/mc_log", "statcode=3&") >= 1 &&
+               CountRequests(op, "/mc_version") >= 1;
+    }, 20s)) << "start reports " << CountRequests(op, "/mc_log", "statcode=4&") << ", login reports "
+             << CountRequests(op, "/mc_log", "statcode=3&") << ", version checks " << CountRequests(op, "/mc_version");
+
+    GTResourceManager::Instance().Clear();
+    platform::OverrideExecutablePath("");
+}
+
+}  // namespace
