@@ -3,6 +3,7 @@
 
     xvfb-run -a -s "-screen 0 1280x1024x24" python3 bench/startup_bench.py
         [--build DIR] [--runs N] [--warmup N] [--work DIR] [--no-bus] [--verbose]
+        [--other-client EXE]
 
 Contenders, started alternately (the order swaps every round), each run from a fresh process:
   client  build/bin/Tlvc, copied into a program directory of its own (the client finds its
@@ -101,13 +102,13 @@ def start_simulator(work):
     return sim, server, "http://127.0.0.1:%d" % server.server_address[1]
 
 
-def client_program_dir(work, build):
+def client_program_dir(work, name, executable, build):
     """A program directory: a copy of the executable (its own path is read through /proc/self/exe,
     which names the target of a link), the skin linked, urls.config naming the simulator."""
-    folder = os.path.join(work, "client")
+    folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    shutil.copy2(os.path.join(build, "bin", "Tlvc"), os.path.join(folder, "Tlvc"))
+    shutil.copy2(executable, os.path.join(folder, "Tlvc"))
     os.symlink(os.path.join(build, "bin", "skin"), os.path.join(folder, "skin"))
     return folder
 
@@ -216,6 +217,9 @@ def main():
     parser.add_argument("--work", default=None, help="folder for the run (a temporary one by default)")
     parser.add_argument("--no-bus", action="store_true", help="no session bus for the contenders")
     parser.add_argument("--verbose", action="store_true", help="print every run")
+    parser.add_argument("--other-client", metavar="EXE",
+                        help="another build of the client, run as a third contender in the same rounds "
+                             "(a before-and-after comparison)")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("needs a display: xvfb-run -a -s \"-screen 0 1280x1024x24\" python3 bench/startup_bench.py")
@@ -227,24 +231,27 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="tlv-startup-bench-")
     os.makedirs(work, exist_ok=True)
     sim, server, base = start_simulator(work)
-    client_dir = client_program_dir(work, build)
+    clients = {"client": client_program_dir(work, "client", os.path.join(build, "bin", "Tlvc"), build)}
+    if args.other_client:
+        clients["other"] = client_program_dir(work, "other", os.path.abspath(args.other_client), build)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_SESSION"))}
     env["NO_AT_BRIDGE"] = "1"   # no accessibility bus is asked for, by either contender
     bus = None
     if not args.no_bus:
         bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_bus()
 
-    contenders = {
-        "client": ([os.path.join(client_dir, "Tlvc")], LOGIN_TITLE),
-        "floor": ([os.path.join(build, "bin", "startup_floor"), base + PAGE_PATH, FLOOR_TITLE], FLOOR_TITLE),
-    }
+    contenders = {name: ([os.path.join(folder, "Tlvc")], LOGIN_TITLE) for name, folder in clients.items()}
+    contenders["floor"] = ([os.path.join(build, "bin", "startup_floor"), base + PAGE_PATH, FLOOR_TITLE], FLOOR_TITLE)
     results = {name: [] for name in contenders}
+    names = list(contenders)
     try:
         for round_index in range(args.warmup + args.runs):
-            order = ["client", "floor"] if round_index % 2 == 0 else ["floor", "client"]
+            # Each contender takes each place in the order in turn.
+            shift = round_index % len(names)
+            order = names[shift:] + names[:shift]
             for name in order:
-                if name == "client":
-                    write_urls_config(client_dir, base)   # as the client found it the first time
+                if name in clients:
+                    write_urls_config(clients[name], base)   # as the client found it the first time
                 command, title = contenders[name]
                 figures = run_once(name, command, title, sim, build, work, round_index, env)
                 counted = round_index >= args.warmup
@@ -262,16 +269,20 @@ def main():
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)
 
-    print("start-up, %d runs each (medians, ms from process start):" % args.runs)
-    print("  %-30s %9s %9s %7s" % ("", "client", "floor", "ratio"))
-    medians = {}
+    print("start-up, %d runs each (medians, ms from process start; ratios to the floor):" % args.runs)
+    others = [name for name in names if name != "floor"]
+    print("  %-28s" % "" + "".join(" %9s %6s" % (name, "ratio") for name in others) + " %9s" % "floor")
+    ratios = {}
     for figure, label in (("request", "page requested at simulator"), ("shown", "window shown (mapped)"),
                           ("loaded", "page loaded")):
-        client = statistics.median(r[figure] for r in results["client"])
         floor = statistics.median(r[figure] for r in results["floor"])
-        medians[figure] = client / floor
-        print("  %-30s %9.1f %9.1f %7.2f" % (label, client, floor, client / floor))
-    met = medians["shown"] <= TARGET
+        line = "  %-28s" % label
+        for name in others:
+            median = statistics.median(r[figure] for r in results[name])
+            ratios[(name, figure)] = median / floor
+            line += " %9.1f %6.2f" % (median, median / floor)
+        print(line + " %9.1f" % floor)
+    met = ratios[("client", "shown")] <= TARGET
     print("target: client's window shown within %.1f times the floor's: %s" % (TARGET, "met" if met else "NOT met"))
     return 0 if met else 1
 
