@@ -5,11 +5,15 @@
         [--build DIR] [--runs N] [--warmup N] [--work DIR] [--no-bus] [--verbose]
         [--other-client EXE]
 
-Contenders, started alternately (the order swaps every round), each run from a fresh process:
+Contenders, started in turn (each takes each place in the order in turn, round by round), each
+run from a fresh process:
   client  build/bin/Tlvc, copied into a program directory of its own (the client finds its
           urls.config and skin/ beside its real executable) whose urls.config points every
           address at the operator simulator; its login window is "Talvane微端登录".
-  floor   build/bin/startup_floor: the toolkit, one window, one web view on the same page.
+  floor   build/bin/startup_floor: the toolkit, one window, one web view on the same page; the
+          window is shown once the view is in it and the page asked for, as the client's is.
+  other   with --other-client EXE: another build of the client, set up like the first (a
+          before-and-after comparison within the same rounds, the same load on the machine).
 
 The page is the simulator's login page served from a file, with one addition: once the page has
 loaded it asks for /bench/loaded, so the simulator hears the load end for both alike.
@@ -25,8 +29,9 @@ Then the contender gets SIGTERM; the run waits for it and for every process of i
 browser's helper processes) to end, and says so when one had to be killed.
 
 Unless --no-bus, a session bus of its own runs for the contenders (a desktop has one; without it
-the desktop's services are not there to be asked). Prints the medians and client/floor ratios;
-the target is the client's "shown" within 1.3 times the floor's. Nothing here runs in CI.
+the desktop's services are not there to be asked). NO_AT_BRIDGE=1 for every contender. Prints the
+medians and their ratios to the floor's; the target is the client's "shown" within 1.3 times the
+floor's (exit status 0 when met). Nothing here runs in CI.
 """
 import argparse
 import os
@@ -140,9 +145,10 @@ def session_members(sid):
 
 
 def stop(process):
-    """SIGTERM to the contender, then waits for its session to empty. Returns the names of
-    processes that stayed and had to be killed."""
-    sid = process.pid   # started as the leader of a new session
+    """SIGTERM to a process started as the leader of a session of its own (a contender, the bus),
+    then waits for the session to empty. Returns the names of processes that stayed and had to be
+    killed."""
+    sid = process.pid
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
     try:
@@ -237,7 +243,10 @@ def main():
     env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_SESSION"))}
     env["NO_AT_BRIDGE"] = "1"   # no accessibility bus is asked for, by either contender
     bus = None
-    if not args.no_bus:
+    if args.no_bus:
+        # An address that leads nowhere: unset, the libraries would start a bus through the display.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-bus")
+    else:
         bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_bus()
 
     contenders = {name: ([os.path.join(folder, "Tlvc")], LOGIN_TITLE) for name, folder in clients.items()}
@@ -263,8 +272,7 @@ def main():
                         figures["loaded"]), flush=True)
     finally:
         if bus:
-            bus.terminate()
-            bus.wait()
+            stop(bus)   # with the services it started for the contenders
         server.shutdown()
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)
