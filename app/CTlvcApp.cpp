@@ -49,8 +49,10 @@ void CTlvcApp::EnableControlHosting() {
 void CTlvcApp::SetRegistryKey() { SetApplicationName(LAUNCHER_TITLE); }
 
 void CTlvcApp::LoadSkin() {
-    // A missing or broken skin leaves the tables empty: windows then draw without pictures.
-    GTResourceManager::Instance().LoadSchema(AppPath(SKIN_SCHEMA));
+    // A missing or broken skin leaves the tables empty: windows then draw without pictures. The
+    // pictures decode beside the creation of the first windows and the web view; the first
+    // widget that asks for one waits for them.
+    GTResourceManager::LoadSchemaInBackground(AppPath(SKIN_SCHEMA));
 }
 
 void CTlvcApp::RegisterShadowClass() {

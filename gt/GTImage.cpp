@@ -49,25 +49,30 @@ void GTImage::MarkDirty() {
 
 bool GTImage::IsOpaque(int x, int y, int width, int height) const {
     if (!Inside(x, y, width, height, m_width, m_height)) return false;
+    PrepareOpacity();
     const std::size_t w1 = static_cast<std::size_t>(m_width) + 1;
-    if (!m_translucentSums) {
-        m_translucentSums = std::make_unique<std::uint32_t[]>(w1 * (static_cast<std::size_t>(m_height) + 1));
-        std::uint32_t* sums = m_translucentSums.get();
-        std::fill(sums, sums + w1, 0u);
-        for (int row = 0; row < m_height; ++row) {
-            std::uint32_t run = 0;
-            sums[(row + 1) * w1] = 0;
-            const std::uint32_t* line = m_pixels.get() + static_cast<std::size_t>(row) * m_width;
-            for (int col = 0; col < m_width; ++col) {
-                run += (line[col] >> 24) != 0xFF ? 1u : 0u;
-                sums[(row + 1) * w1 + col + 1] = sums[row * w1 + col + 1] + run;
-            }
-        }
-    }
     const std::uint32_t* s = m_translucentSums.get();
     std::uint32_t count =
         s[(y + height) * w1 + x + width] - s[y * w1 + x + width] - s[(y + height) * w1 + x] + s[y * w1 + x];
     return count == 0;
+}
+
+void GTImage::PrepareOpacity() const {
+    if (m_translucentSums) return;
+    const std::size_t w1 = static_cast<std::size_t>(m_width) + 1;
+    // Every entry is written below.
+    m_translucentSums = std::make_unique_for_overwrite<std::uint32_t[]>(w1 * (static_cast<std::size_t>(m_height) + 1));
+    std::uint32_t* sums = m_translucentSums.get();
+    std::fill(sums, sums + w1, 0u);
+    for (int row = 0; row < m_height; ++row) {
+        std::uint32_t run = 0;
+        sums[(row + 1) * w1] = 0;
+        const std::uint32_t* line = m_pixels.get() + static_cast<std::size_t>(row) * m_width;
+        for (int col = 0; col < m_width; ++col) {
+            run += (line[col] >> 24) != 0xFF ? 1u : 0u;
+            sums[(row + 1) * w1 + col + 1] = sums[row * w1 + col + 1] + run;
+        }
+    }
 }
 
 const GTImage::Shortcuts& GTImage::ShortcutsFor(int x, int y, int width, int height) const {

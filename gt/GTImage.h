@@ -35,6 +35,9 @@ public:
     // destination instead of blending). The answer is computed once for the whole picture; call
     // MarkDirty() after changing the pixels directly.
     bool IsOpaque(int x, int y, int width, int height) const;
+    // Works out now what IsOpaque answers from (it is kept until MarkDirty), so that a picture
+    // decoded away from the user-interface thread arrives with it.
+    void PrepareOpacity() const;
     void MarkDirty();
 
     // What the painter needs to know to draw a rectangle of the picture cheaply; worked out once

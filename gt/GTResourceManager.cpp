@@ -11,6 +11,8 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/PathUtils.h"
@@ -159,6 +161,27 @@ bool DecodePng(std::FILE* file, PngRows& out) {
     return true;
 }
 
+// A schema read on a thread of its own, waiting to be handed to the process's skin. The thread
+// touches only `loaded`; the user-interface thread reads it after joining.
+struct BackgroundReading {
+    std::string path;
+    std::unique_ptr<GTResourceManager> loaded;
+    std::thread worker;
+
+    BackgroundReading() = default;
+    BackgroundReading(const BackgroundReading&) = delete;
+    BackgroundReading& operator=(const BackgroundReading&) = delete;
+    // A reading nobody asked for by the end of the process is waited for, never cut off.
+    ~BackgroundReading() {
+        if (worker.joinable()) worker.join();
+    }
+};
+
+BackgroundReading& PendingReading() {
+    static BackgroundReading reading;
+    return reading;
+}
+
 // The storage that GetNineGrid cuts into: one for the whole process.
 std::array<GTSlice, NineGrid::PartCount>& SharedCutStorage() {
     static std::array<GTSlice, NineGrid::PartCount> storage;
@@ -220,7 +243,43 @@ GTRect NineGridPartRect(int part, int x, int y, int w, int h, const GTMargins& m
 
 GTResourceManager& GTResourceManager::Instance() {
     static GTResourceManager instance;
+    if (PendingReading().worker.joinable()) TakeBackgroundReading(instance);
     return instance;
+}
+
+void GTResourceManager::LoadSchemaInBackground(const std::string& path) {
+    BackgroundReading& reading = PendingReading();
+    if (reading.worker.joinable()) Instance();  // the reading before goes first
+    reading.path = path;
+    reading.loaded = std::make_unique<GTResourceManager>();
+    GTResourceManager* target = reading.loaded.get();
+    try {
+        reading.worker = std::thread([target, path] {
+            target->LoadSchema(path);
+            // The first paint of each picture would work this out on the user-interface thread.
+            for (const auto& [file, image] : target->m_images) image->PrepareOpacity();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: read it here and now.
+        reading.loaded.reset();
+        Instance().LoadSchema(path);
+    }
+}
+
+void GTResourceManager::TakeBackgroundReading(GTResourceManager& skin) {
+    BackgroundReading& reading = PendingReading();
+    reading.worker.join();
+    std::unique_ptr<GTResourceManager> loaded = std::move(reading.loaded);
+    if (!loaded) return;
+    if (skin.m_images.empty() && skin.m_slices.empty() && skin.m_colors.empty()) {
+        // The slices point at pictures owned through the maps' nodes, which move along whole.
+        skin.m_images = std::move(loaded->m_images);
+        skin.m_slices = std::move(loaded->m_slices);
+        skin.m_colors = std::move(loaded->m_colors);
+    } else {
+        // Something was loaded meanwhile: the first definitions are those of the process's skin.
+        skin.LoadSchema(reading.path);
+    }
 }
 
 GTResourceManager::GTResourceManager() = default;

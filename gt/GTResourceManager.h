@@ -35,8 +35,16 @@
 // User-interface thread only: no lock anywhere.
 class GTResourceManager {
 public:
-    // The process's skin, made on first use and destroyed at exit.
+    // The process's skin, made on first use and destroyed at exit. Waits for a reading that
+    // LoadSchemaInBackground started and not yet handed over.
     static GTResourceManager& Instance();
+    // Starts reading the schema as LoadSchema does, on a thread of its own into a manager of its
+    // own, so that start-up goes on opening its windows while the pictures decode. The next call
+    // of Instance() waits for the reading and hands its pictures, slices and colours to the
+    // process's skin; when that skin is no longer empty by then, it reads the schema itself
+    // instead, so the result is always that of LoadSchema. User-interface thread only, like
+    // Instance(). A second call before the hand-over first waits for the reading before.
+    static void LoadSchemaInBackground(const std::string& path);
 
     GTResourceManager();
     virtual ~GTResourceManager();
@@ -85,6 +93,9 @@ public:
     void Clear();
 
 private:
+    // Hands over a finished background reading, if one is pending (see LoadSchemaInBackground).
+    static void TakeBackgroundReading(GTResourceManager& skin);
+
     std::map<std::string, std::unique_ptr<GTImage>> m_images;
     std::map<std::string, std::unique_ptr<GTSlice>> m_slices;
     std::map<std::string, std::uint32_t> m_colors;

@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <poll.h>
 
 #include <vector>
 
@@ -86,6 +87,53 @@ std::optional<WindowRect> FindDesktopWindow(const std::string& title) {
     std::optional<WindowRect> found = Search(display, DefaultRootWindow(display), title, 0);
     gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
     return found;
+}
+
+DesktopWindowWatch::DesktopWindowWatch(std::string title) : m_title(std::move(title)) {
+    Display* display = XDisplay();
+    if (!display) return;
+    // Added to the root's mask this connection already has (the toolkit's), and given back later.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, DefaultRootWindow(display), &attributes)) return;
+    m_rootMask = attributes.your_event_mask;
+    XSelectInput(display, DefaultRootWindow(display), m_rootMask | SubstructureNotifyMask);
+    // Listening once the server has the request: a window shown from now on is heard.
+    XSync(display, False);
+    m_listening = true;
+}
+
+DesktopWindowWatch::~DesktopWindowWatch() {
+    Display* display = XDisplay();
+    if (!m_listening || !display) return;
+    XSelectInput(display, DefaultRootWindow(display), m_rootMask);
+    XFlush(display);
+}
+
+std::optional<std::chrono::steady_clock::time_point> DesktopWindowWatch::Wait(std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    Display* display = XDisplay();
+    if (!m_listening || !display) return std::nullopt;
+    if (FindDesktopWindow(m_title)) return Clock::now();
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            const Clock::time_point heard = Clock::now();
+            // Only the root's own children: the windows of other programs' top levels.
+            if (event.type != MapNotify || event.xmap.event != DefaultRootWindow(display)) continue;
+            // The window may be gone again by now; asking about it then is no error.
+            gdk_x11_display_error_trap_push(gdkDisplay);
+            const bool match = WindowTitle(display, event.xmap.window) == m_title;
+            gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+            if (match) return heard;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        pollfd connection { ConnectionNumber(display), POLLIN, 0 };
+        poll(&connection, 1, static_cast<int>(left));
+    }
 }
 
 bool KeyDown(const std::string& keysym) { return SendKey(keysym, true); }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gt/GTResourceManager.h"
 #include "tests/gt/PngWriter.h"
@@ -181,6 +182,69 @@ TEST_F(ResourceManagerTest, SchemaLoadsSetsRelativeToItselfSharingOnePicture) {
     std::uint32_t rgb = 0;
     ASSERT_TRUE(skin.FindColor("btn.text", rgb));
     EXPECT_EQ(rgb, 0x969696u);
+}
+
+// A schema read on a thread of its own reaches the process's skin exactly as LoadSchema would have
+// read it there: into an empty skin, after what the skin held before (whose first definitions
+// stay), and one reading after another in the order they were started.
+TEST_F(ResourceManagerTest, SchemaReadInTheBackgroundEndsAsLoadSchemaWouldHaveIt) {
+    test::WriteSolidRgbaPng(dir / "skin/sheet.png", 40, 20, 0, 0, 255, 255);
+    test::WriteSolidRgbaPng(dir / "skin/glass.png", 8, 8, 0, 255, 0, 128);
+    dir.Write("skin/a.xml", ImageSet("btn", "sheet.png", "1",
+                                     Image("ok.normal", 0, 0, 10, 5) + "<Color Name=\"text\" RGB=\"969696\"/>"));
+    dir.Write("skin/b.xml", ImageSet("btn", "glass.png", "1", Image("ok.hot", 1, 1, 4, 4)));
+    dir.Write("skin/first.schema", Schema("1", { "a.xml" }));
+    dir.Write("skin/second.schema", Schema("1", { "b.xml" }));
+    // Defines "btn.ok.normal" and "btn.text" otherwise, from another picture.
+    dir.Write("other.xml", ImageSet("btn", "skin/glass.png", "1",
+                                    Image("ok.normal", 2, 2, 3, 3) + "<Color Name=\"text\" RGB=\"F6C278\"/>"));
+    const std::string first = ClientPath(dir / "skin/first.schema");
+    const std::string second = ClientPath(dir / "skin/second.schema");
+
+    struct Case {
+        const char* name;
+        bool heldBefore;
+        std::vector<std::string> schemas;
+    } cases[] = {
+        { "an empty skin", false, { first } },
+        { "a skin that held other definitions", true, { first } },
+        { "two readings", false, { first, second } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GTResourceManager& process = GTResourceManager::Instance();
+        process.Clear();
+        GTResourceManager expected;
+        if (c.heldBefore) {
+            ASSERT_TRUE(process.LoadImageSet((dir / "other.xml").string()));
+            ASSERT_TRUE(expected.LoadImageSet((dir / "other.xml").string()));
+        }
+        for (const std::string& schema : c.schemas) {
+            GTResourceManager::LoadSchemaInBackground(schema);
+            expected.LoadSchema(schema);
+        }
+        const GTResourceManager& got = GTResourceManager::Instance();
+        EXPECT_EQ(got.ImageCount(), expected.ImageCount());
+        EXPECT_EQ(got.SliceCount(), expected.SliceCount());
+        for (const char* name : { "btn.ok.normal", "btn.ok.hot" }) {
+            SCOPED_TRACE(name);
+            const GTSlice* want = expected.FindSlice(name);
+            const GTSlice* slice = got.FindSlice(name);
+            ASSERT_EQ(slice != nullptr, want != nullptr);
+            if (!want) continue;
+            EXPECT_EQ((GTRect { slice->x, slice->y, slice->width, slice->height }),
+                      (GTRect { want->x, want->y, want->width, want->height }));
+            ASSERT_TRUE(slice->image && want->image);
+            EXPECT_EQ(slice->image->PixelAt(slice->x, slice->y), want->image->PixelAt(want->x, want->y));
+            EXPECT_EQ(slice->image->IsOpaque(slice->x, slice->y, slice->width, slice->height),
+                      want->image->IsOpaque(want->x, want->y, want->width, want->height));
+        }
+        std::uint32_t rgb = 0, wanted = 0;
+        EXPECT_TRUE(got.FindColor("btn.text", rgb));
+        EXPECT_TRUE(expected.FindColor("btn.text", wanted));
+        EXPECT_EQ(rgb, wanted);
+    }
+    GTResourceManager::Instance().Clear();
 }
 
 TEST_F(ResourceManagerTest, PathsDifferingInCaseAreDifferentPictures) {
