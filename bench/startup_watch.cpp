@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const auto shown = watch.Wait(std::chrono::milliseconds(timeoutMs));
     if (!shown) return 1;
-    const long long ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(shown->time_since_epoch()).count();
+    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(shown->time_since_epoch()).count();
     std::printf("shown %lld\n", ns);
     return 0;
 }

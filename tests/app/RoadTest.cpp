@@ -62,7 +62,8 @@ std::optional<std::string> Evaluate(GTHtmlView& view, const std::string& source)
 }
 
 // The screen point at the centre of the page element `selector` in `view` of `window`.
-std::optional<std::pair<int, int>> ElementOnScreen(const GTWindow& window, GTHtmlView& view, const std::string& selector) {
+std::optional<std::pair<int, int>> ElementOnScreen(const GTWindow& window, GTHtmlView& view,
+                                                   const std::string& selector) {
     const std::optional<std::string> place =
         Evaluate(view, "(function () { var e = document.querySelector('" + selector +
                            "'); if (!e) return ''; var r = e.getBoundingClientRect();"
@@ -125,8 +126,8 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
         dir.Write(std::string("skin/default/") + file, ReadFile(fs::path(TLV_DEFAULT_SKIN_DIR) / file));
     }
     ASSERT_TRUE(GTResourceManager::Instance().LoadSchema(TLV_DEFAULT_SKIN_DIR "/index.schema"));
-    test::OperatorSimulator op({}, { "--demo", TLV_DEMO_DIR, "--demo-edition", "1", "--urls-config",
-                                     (dir / "urls.config").string() });
+    test::OperatorSimulator op(
+        {}, { "--demo", TLV_DEMO_DIR, "--demo-edition", "1", "--urls-config", (dir / "urls.config").string() });
 
     // Start: the client holds the single-instance port and opens its login window.
     platform::InstancePort port;
@@ -149,7 +150,8 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     ClickAt(field->first, field->second);
     ASSERT_TRUE(Pump([&] { return Evaluate(loginView, "document.activeElement.id") == "account"; }, 10s));
     for (const char* key : { "p", "l", "a", "y", "e", "r", "7" }) ASSERT_TRUE(synthetic::TypeKey(key));
-    ASSERT_TRUE(Pump([&] { return Evaluate(loginView, "document.getElementById('account').value") == "player7"; }, 10s));
+    ASSERT_TRUE(
+        Pump([&] { return Evaluate(loginView, "document.getElementById('account').value") == "player7"; }, 10s));
     const auto submit = ElementOnScreen(login->Panel(), loginView, "#submit");
     ASSERT_TRUE(submit);
     ClickAt(submit->first, submit->second);
@@ -158,7 +160,8 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
 
     // The hall page loads and the update run fills the cache; its last stage lets the game start.
     ASSERT_TRUE(Pump([&] { return frame.ProgressDialog()->Stage() >= 3; }, 60s));
-    ASSERT_TRUE(Pump([&] { return Evaluate(frame.HallView(), "document.getElementById('enter').disabled") == "false"; }));
+    ASSERT_TRUE(
+        Pump([&] { return Evaluate(frame.HallView(), "document.getElementById('enter').disabled") == "false"; }));
     EXPECT_TRUE(fs::exists(dir / "update/FileVersion.xml"));
     EXPECT_TRUE(fs::exists(dir / "update/config/simplified/Res.xml"));
     const std::size_t resourceRequests = CountRequests(op, "/220_9/");
@@ -218,11 +221,14 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
 
     // The operator heard the start report, the login report and the version check (sent by
     // workers of their own, so they may arrive after the launcher has gone).
-    EXPECT_TRUE(Pump([&] {
-        return CountRequests(op, "/mc_log", "statcode=4&") >= 1 && CountRequests(op, "/mc_log", "statcode=3&") >= 1 &&
-               CountRequests(op, "/mc_version") >= 1;
-    }, 20s)) << "start reports " << CountRequests(op, "/mc_log", "statcode=4&") << ", login reports "
-             << CountRequests(op, "/mc_log", "statcode=3&") << ", version checks " << CountRequests(op, "/mc_version");
+    EXPECT_TRUE(Pump(
+        [&] {
+            return CountRequests(op, "/mc_log", "statcode=4&") >= 1 &&
+                   CountRequests(op, "/mc_log", "statcode=3&") >= 1 && CountRequests(op, "/mc_version") >= 1;
+        },
+        20s))
+        << "start reports " << CountRequests(op, "/mc_log", "statcode=4&") << ", login reports "
+        << CountRequests(op, "/mc_log", "statcode=3&") << ", version checks " << CountRequests(op, "/mc_version");
 
     GTResourceManager::Instance().Clear();
     platform::OverrideExecutablePath("");
