@@ -3,12 +3,17 @@
 
     xvfb-run -a -s "-screen 0 1280x1024x24" python3 bench/startup_bench.py
         [--build DIR] [--runs N] [--warmup N] [--work DIR] [--no-bus] [--verbose]
+        [--other-client EXE]
 
-Contenders, started alternately (the order swaps every round), each run from a fresh process:
+Contenders, started in turn (each takes each place in the order in turn, round by round), each
+run from a fresh process:
   client  build/bin/Tlvc, copied into a program directory of its own (the client finds its
           urls.config and skin/ beside its real executable) whose urls.config points every
           address at the operator simulator; its login window is "Talvane微端登录".
-  floor   build/bin/startup_floor: the toolkit, one window, one web view on the same page.
+  floor   build/bin/startup_floor: the toolkit, one window, one web view on the same page; the
+          window is shown once the view is in it and the page asked for, as the client's is.
+  other   with --other-client EXE: another build of the client, set up like the first (a
+          before-and-after comparison within the same rounds, the same load on the machine).
 
 The page is the simulator's login page served from a file, with one addition: once the page has
 loaded it asks for /bench/loaded, so the simulator hears the load end for both alike.
@@ -24,8 +29,9 @@ Then the contender gets SIGTERM; the run waits for it and for every process of i
 browser's helper processes) to end, and says so when one had to be killed.
 
 Unless --no-bus, a session bus of its own runs for the contenders (a desktop has one; without it
-the desktop's services are not there to be asked). Prints the medians and client/floor ratios;
-the target is the client's "shown" within 1.3 times the floor's. Nothing here runs in CI.
+the desktop's services are not there to be asked). NO_AT_BRIDGE=1 for every contender. Prints the
+medians and their ratios to the floor's; the target is the client's "shown" within 1.3 times the
+floor's (exit status 0 when met). Nothing here runs in CI.
 """
 import argparse
 import os
@@ -101,13 +107,13 @@ def start_simulator(work):
     return sim, server, "http://127.0.0.1:%d" % server.server_address[1]
 
 
-def client_program_dir(work, build):
+def client_program_dir(work, name, executable, build):
     """A program directory: a copy of the executable (its own path is read through /proc/self/exe,
     which names the target of a link), the skin linked, urls.config naming the simulator."""
-    folder = os.path.join(work, "client")
+    folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    shutil.copy2(os.path.join(build, "bin", "Tlvc"), os.path.join(folder, "Tlvc"))
+    shutil.copy2(executable, os.path.join(folder, "Tlvc"))
     os.symlink(os.path.join(build, "bin", "skin"), os.path.join(folder, "skin"))
     return folder
 
@@ -139,9 +145,10 @@ def session_members(sid):
 
 
 def stop(process):
-    """SIGTERM to the contender, then waits for its session to empty. Returns the names of
-    processes that stayed and had to be killed."""
-    sid = process.pid   # started as the leader of a new session
+    """SIGTERM to a process started as the leader of a session of its own (a contender, the bus),
+    then waits for the session to empty. Returns the names of processes that stayed and had to be
+    killed."""
+    sid = process.pid
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
     try:
@@ -216,6 +223,9 @@ def main():
     parser.add_argument("--work", default=None, help="folder for the run (a temporary one by default)")
     parser.add_argument("--no-bus", action="store_true", help="no session bus for the contenders")
     parser.add_argument("--verbose", action="store_true", help="print every run")
+    parser.add_argument("--other-client", metavar="EXE",
+                        help="another build of the client, run as a third contender in the same rounds "
+                             "(a before-and-after comparison)")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("needs a display: xvfb-run -a -s \"-screen 0 1280x1024x24\" python3 bench/startup_bench.py")
@@ -227,24 +237,30 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="tlv-startup-bench-")
     os.makedirs(work, exist_ok=True)
     sim, server, base = start_simulator(work)
-    client_dir = client_program_dir(work, build)
+    clients = {"client": client_program_dir(work, "client", os.path.join(build, "bin", "Tlvc"), build)}
+    if args.other_client:
+        clients["other"] = client_program_dir(work, "other", os.path.abspath(args.other_client), build)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_SESSION"))}
     env["NO_AT_BRIDGE"] = "1"   # no accessibility bus is asked for, by either contender
     bus = None
-    if not args.no_bus:
+    if args.no_bus:
+        # An address that leads nowhere: unset, the libraries would start a bus through the display.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-bus")
+    else:
         bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_bus()
 
-    contenders = {
-        "client": ([os.path.join(client_dir, "Tlvc")], LOGIN_TITLE),
-        "floor": ([os.path.join(build, "bin", "startup_floor"), base + PAGE_PATH, FLOOR_TITLE], FLOOR_TITLE),
-    }
+    contenders = {name: ([os.path.join(folder, "Tlvc")], LOGIN_TITLE) for name, folder in clients.items()}
+    contenders["floor"] = ([os.path.join(build, "bin", "startup_floor"), base + PAGE_PATH, FLOOR_TITLE], FLOOR_TITLE)
     results = {name: [] for name in contenders}
+    names = list(contenders)
     try:
         for round_index in range(args.warmup + args.runs):
-            order = ["client", "floor"] if round_index % 2 == 0 else ["floor", "client"]
+            # Each contender takes each place in the order in turn.
+            shift = round_index % len(names)
+            order = names[shift:] + names[:shift]
             for name in order:
-                if name == "client":
-                    write_urls_config(client_dir, base)   # as the client found it the first time
+                if name in clients:
+                    write_urls_config(clients[name], base)   # as the client found it the first time
                 command, title = contenders[name]
                 figures = run_once(name, command, title, sim, build, work, round_index, env)
                 counted = round_index >= args.warmup
@@ -256,22 +272,25 @@ def main():
                         figures["loaded"]), flush=True)
     finally:
         if bus:
-            bus.terminate()
-            bus.wait()
+            stop(bus)   # with the services it started for the contenders
         server.shutdown()
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)
 
-    print("start-up, %d runs each (medians, ms from process start):" % args.runs)
-    print("  %-30s %9s %9s %7s" % ("", "client", "floor", "ratio"))
-    medians = {}
+    print("start-up, %d runs each (medians, ms from process start; ratios to the floor):" % args.runs)
+    others = [name for name in names if name != "floor"]
+    print("  %-28s" % "" + "".join(" %9s %6s" % (name, "ratio") for name in others) + " %9s" % "floor")
+    ratios = {}
     for figure, label in (("request", "page requested at simulator"), ("shown", "window shown (mapped)"),
                           ("loaded", "page loaded")):
-        client = statistics.median(r[figure] for r in results["client"])
         floor = statistics.median(r[figure] for r in results["floor"])
-        medians[figure] = client / floor
-        print("  %-30s %9.1f %9.1f %7.2f" % (label, client, floor, client / floor))
-    met = medians["shown"] <= TARGET
+        line = "  %-28s" % label
+        for name in others:
+            median = statistics.median(r[figure] for r in results[name])
+            ratios[(name, figure)] = median / floor
+            line += " %9.1f %6.2f" % (median, median / floor)
+        print(line + " %9.1f" % floor)
+    met = ratios[("client", "shown")] <= TARGET
     print("target: client's window shown within %.1f times the floor's: %s" % (TARGET, "met" if met else "NOT met"))
     return 0 if met else 1
 

@@ -60,7 +60,7 @@ GameFrameLayout LayOutGameFrame(int width, int height, bool maximized, const Gam
 
 GTRect GameViewRect(int width, int height) { return GTRect::FromSize(2, 35, width - 4, height - 85); }
 
-int GameFrameHitTest(int x, int y, int width, int height, bool captureFolderShown) {
+int FrameResizeZone(int x, int y, int width, int height) {
     const int w = width;
     const int h = height;
     if (Inside(x, y, 0, 0, 6, 6)) return platform::HTTOPLEFT;
@@ -71,6 +71,12 @@ int GameFrameHitTest(int x, int y, int width, int height, bool captureFolderShow
     if (Inside(x, y, 6, h - 8, w - 6, h)) return platform::HTBOTTOM;
     if (Inside(x, y, 0, h - 6, 6, h)) return platform::HTBOTTOMLEFT;
     if (Inside(x, y, 0, 6, 8, h - 6)) return platform::HTLEFT;
+    return platform::HTNOWHERE;
+}
+
+int GameFrameHitTest(int x, int y, int width, int height, bool captureFolderShown) {
+    const int w = width;
+    if (const int zone = FrameResizeZone(x, y, width, height); zone != platform::HTNOWHERE) return zone;
     const int strip = captureFolderShown ? BUTTON_STRIP_WIDTH_WITH_FOLDER : BUTTON_STRIP_WIDTH;
     if (Inside(x, y, 0, 0, w, CAPTION_HEIGHT) && !Inside(x, y, w - strip, 0, w, BUTTON_STRIP_HEIGHT))
         return platform::HTCAPTION;

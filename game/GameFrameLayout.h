@@ -41,6 +41,13 @@ GameFrameLayout LayOutGameFrame(int width, int height, bool maximized, const Gam
 // The game view's area of a window of that size; also the part of the window a screenshot keeps.
 GTRect GameViewRect(int width, int height);
 
+// The resize zone of a client point that every skinned frame of the client shares (the game
+// window, the launcher, the pop-ups), first match wins: the top-left corner (6 × 6), the top edge
+// (x 6 to W − 102, 8 high: it stops short of the title bar's buttons), the top-right corner, the
+// right edge (8 wide), the bottom-right corner, the bottom edge (8 high), the bottom-left corner,
+// the left edge (8 wide). HTNOWHERE outside them.
+int FrameResizeZone(int x, int y, int width, int height);
+
 // The zone of a client point (platform::HT* values): the eight resize edges and corners, the
 // caption (the top 82 pixels except the title bar's button strip, 340 pixels wide or 580 while
 // the screenshot-folder button shows), else client area.

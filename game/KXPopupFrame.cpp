@@ -190,9 +190,7 @@ void KXPopupFrame::OnSize(int type, int width, int height) {
 }
 
 int KXPopupFrame::HitTestAt(int x, int y, int width, int height) {
-    // The resize zones are the game window's.
-    const int zone = GameFrameHitTest(x, y, width, height, false);
-    if (zone != HTCAPTION && zone != HTCLIENT) return zone;
+    if (const int zone = FrameResizeZone(x, y, width, height); zone != HTNOWHERE) return zone;
     const GTRect caption { 0, 0, width, CAPTION_HEIGHT };
     const GTRect buttons { width - BUTTON_STRIP_WIDTH, 0, width, BUTTON_STRIP_HEIGHT };
     if (caption.Contains(x, y) && !buttons.Contains(x, y)) return HTCAPTION;

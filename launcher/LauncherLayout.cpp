@@ -54,15 +54,7 @@ LauncherOwnedWindows PlaceLauncherOwnedWindows(const GTRect& window) {
 
 int LauncherHitTest(int x, int y, int width, int height) {
     const int w = width;
-    const int h = height;
-    if (Inside(x, y, 0, 0, 6, 6)) return platform::HTTOPLEFT;
-    if (Inside(x, y, 6, 0, w - 102, 8)) return platform::HTTOP;
-    if (Inside(x, y, w - 6, 0, w, 6)) return platform::HTTOPRIGHT;
-    if (Inside(x, y, w - 8, 6, w, h - 6)) return platform::HTRIGHT;
-    if (Inside(x, y, w - 6, h - 6, w, h)) return platform::HTBOTTOMRIGHT;
-    if (Inside(x, y, 6, h - 8, w - 6, h)) return platform::HTBOTTOM;
-    if (Inside(x, y, 0, h - 6, 6, h)) return platform::HTBOTTOMLEFT;
-    if (Inside(x, y, 0, 6, 8, h - 6)) return platform::HTLEFT;
+    if (const int zone = FrameResizeZone(x, y, width, height); zone != platform::HTNOWHERE) return zone;
     if (Inside(x, y, 0, 0, w, CAPTION_HEIGHT) && !Inside(x, y, w - BUTTON_STRIP_WIDTH, 0, w, BUTTON_STRIP_HEIGHT))
         return platform::HTCAPTION;
     return platform::HTCLIENT;
