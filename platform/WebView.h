@@ -56,9 +56,12 @@ struct WebSnapshot {
 // the client as window.external (its methods are ExternalMethods(); each call reaches
 // onExternalCall synchronously, and its result is the call's value in the page).
 //
-// All views share one browser profile (cookies, cache, storage). Every callback comes on the
-// user-interface thread from the main loop; a callback may destroy the view. After the view is
-// destroyed, none of its callbacks (pending script results included) is called.
+// All views share one browser profile (cookies, cache, storage) and one page process: a view's
+// first page loads in the process that is already running instead of starting one of its own.
+// A page that waits (a window.external call, a script dialog) so holds up the other pages until
+// the answer comes. Every callback comes on the user-interface thread from the main loop; a
+// callback may destroy the view. After the view is destroyed, none of its callbacks (pending
+// script results included) is called.
 class WebView {
 public:
     // Places a view at `rect` (the window's client coordinates), shown and empty. Nothing when
@@ -130,9 +133,9 @@ public:
     // pages that ask before unloading are left.
     std::function<void(ScriptDialog&)> onScriptDialog;
     // A window.external call; without this callback, every call gives undefined. The calling
-    // page waits for the answer, so the handler must not wait for anything of that page (a
-    // script's result, a snapshot): such work is asked for here and arrives after the return.
-    // Opening windows and views, and loading pages in them, is fine.
+    // page waits for the answer, and with it every page of its process, so the handler must not
+    // wait for anything of a page (a script's result, a snapshot): such work is asked for here
+    // and arrives after the return. Opening windows and views, and loading pages in them, is fine.
     std::function<ScriptValue(const ExternalCall&)> onExternalCall;
 
     // The shared profile's cached copies of pages' files (the disk cache and the memory cache),

@@ -162,6 +162,23 @@ Profile& SharedProfile() {
 
 std::string Text(const char* text) { return text ? text : ""; }
 
+// A view that shows nothing and lasts as long as the program. Every view made by Create is made
+// related to it, so all of them share one page process: a process of its own would cost each
+// view about a hundred megabytes, and its start would hold up the view's first page by 150 to
+// 250 ms. It opens no windows: a view related to a page that is just opening a window would take
+// the place the browser keeps for that window's view.
+WebKitWebView* ProcessAnchor() {
+    static WebKitWebView* const anchor = [] {
+        Profile& profile = SharedProfile();
+        auto* view =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", profile.context, "user-content-manager",
+                                         profile.content, "settings", profile.settings, nullptr));
+        g_object_ref_sink(view);
+        return view;
+    }();
+    return anchor;
+}
+
 }  // namespace
 
 struct WebView::Impl {
@@ -384,15 +401,11 @@ std::unique_ptr<WebView> WebView::Impl::Make(Window& parent, const WindowRect& r
     impl->rect = rect;
     impl->cancellable = g_cancellable_new();
     impl->opener = related;
-    if (related) {
-        // A related view shares its opener's process, profile, scripts and settings.
-        impl->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                                  profile.content, "settings", profile.settings, nullptr));
-    } else {
-        impl->view =
-            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", profile.context, "user-content-manager",
-                                         profile.content, "settings", profile.settings, nullptr));
-    }
+    // Related to the opener for a page's new window, to the anchor otherwise: the view shares that
+    // view's process, profile, scripts and settings.
+    impl->view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related ? related : ProcessAnchor(),
+                                     "user-content-manager", profile.content, "settings", profile.settings, nullptr));
     g_object_ref_sink(impl->view);
     g_object_set_data(G_OBJECT(impl->view), IMPL_KEY, impl);
     impl->Connect();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,35 @@ namespace {
 
 constexpr int VIEW_WIDTH = 480;
 constexpr int VIEW_HEIGHT = 360;
+
+// The browser's page processes below this process (their names, cut to 15 characters as the
+// system keeps them, are WebKitWebProces).
+std::set<int> PageProcesses() {
+    namespace fs = std::filesystem;
+    std::map<int, int> parents;
+    std::map<int, std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+        names[std::stoi(pid)] = stat.substr(open + 1, close - open - 1);
+        parents[std::stoi(pid)] = std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1);
+    }
+    std::set<int> below { std::stoi(fs::read_symlink("/proc/self", error).string()) };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parents) grew |= below.count(parent) && below.insert(pid).second;
+    }
+    std::set<int> found;
+    for (int pid : below) {
+        if (names[pid].rfind("WebKitWebProces", 0) == 0) found.insert(pid);
+    }
+    return found;
+}
 
 class HostClient : public platform::WindowClient {
 public:
@@ -461,6 +493,28 @@ TEST_F(WebViewTest, BodyHtmlScriptCallsAndSnapshot) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, VIEW_WIDTH);
     EXPECT_EQ(shot->height, VIEW_HEIGHT);
+}
+
+TEST_F(WebViewTest, ANewViewLoadsItsPagesInTheProcessAlreadyRunning) {
+    ASSERT_TRUE(Load(Page("blank.html?title=first")));
+    const std::set<int> running = PageProcesses();
+    ASSERT_FALSE(running.empty());
+
+    std::unique_ptr<platform::Window> window = OpenWindow(WindowRect { 600, 40, 920, 280 });
+    std::unique_ptr<WebView> second = WebView::Create(*window, WindowRect { 0, 0, 320, 240 });
+    ASSERT_TRUE(second);
+    second->Navigate(Page("blank.html?title=second"));
+    ASSERT_TRUE(Pump([&] { return second->Title() == "second"; }));
+    for (int pid : PageProcesses()) EXPECT_EQ(running.count(pid), 1u) << "page process " << pid << " started";
+    EXPECT_EQ(Run(*m_view, "document.title"), "first");
+
+    // With the oldest view gone, the next view goes on with the one that is left.
+    m_view.reset();
+    std::unique_ptr<WebView> third = WebView::Create(*window, WindowRect { 0, 0, 320, 240 });
+    ASSERT_TRUE(third);
+    third->Navigate(Page("blank.html?title=third"));
+    ASSERT_TRUE(Pump([&] { return third->Title() == "third"; }));
+    for (int pid : PageProcesses()) EXPECT_EQ(running.count(pid), 1u) << "page process " << pid << " started";
 }
 
 TEST_F(WebViewTest, ViewDestroyedInItsOwnCallbackHearsNothingMore) {
