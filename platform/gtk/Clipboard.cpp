@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/gtk/RgbPixbuf.h"
+
 namespace platform {
 
 bool SetClipboardImage(const std::uint32_t* pixels, int width, int height, int stride) {
@@ -10,20 +12,8 @@ bool SetClipboardImage(const std::uint32_t* pixels, int width, int height, int s
     if (!display) return false;
     GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
     if (!clipboard) return false;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    GdkPixbuf* pixbuf = NewRgbPixbuf(pixels, width, height, stride);
     if (!pixbuf) return false;
-    const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
-    guint8* rows = gdk_pixbuf_get_pixels(pixbuf);
-    // Premultiplied channels are the colour over black.
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        guint8* out = rows + static_cast<std::ptrdiff_t>(y) * rowstride;
-        for (int x = 0; x < width; ++x, out += 3) {
-            out[0] = static_cast<guint8>(in[x] >> 16);
-            out[1] = static_cast<guint8>(in[x] >> 8);
-            out[2] = static_cast<guint8>(in[x]);
-        }
-    }
     gtk_clipboard_set_image(clipboard, pixbuf);
     g_object_unref(pixbuf);
     return true;

@@ -3,26 +3,17 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <unistd.h>
+#include "platform/gtk/RgbPixbuf.h"
 
 namespace platform {
 namespace {
 
 // The JPEG bytes of the picture, or false. Premultiplied channels are the colour over black.
 bool EncodeJpeg(const std::uint32_t* pixels, int width, int height, int stride, gchar** data, gsize* size) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    GdkPixbuf* pixbuf = NewRgbPixbuf(pixels, width, height, stride);
     if (!pixbuf) return false;
-    const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
-    guint8* rows = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        guint8* out = rows + static_cast<std::ptrdiff_t>(y) * rowstride;
-        for (int x = 0; x < width; ++x, out += 3) {
-            out[0] = static_cast<guint8>(in[x] >> 16);
-            out[1] = static_cast<guint8>(in[x] >> 8);
-            out[2] = static_cast<guint8>(in[x]);
-        }
-    }
     GError* error = nullptr;
     const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, data, size, "jpeg", &error, nullptr);
     if (error) g_error_free(error);
