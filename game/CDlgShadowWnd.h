@@ -45,6 +45,10 @@ public:
     void OnClose() override {}
     int OnHitTest(int x, int y) override { return HTCLIENT; }
 
+protected:
+    // The overlay is drawn inside the launcher's window, over its page.
+    void OnCreateParams(platform::WindowCreateParams& params) override { params.partOfOwner = true; }
+
 private:
     void OnStep1(GTWidget*);
     void OnStep2(GTWidget*);

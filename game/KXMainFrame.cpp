@@ -357,12 +357,7 @@ void KXMainFrame::OnPopupClosed(const KXPopupFrame* popup) {
     if (m_feedback && m_feedback.get() == popup) feedback = std::move(m_feedback);
 }
 
-void KXMainFrame::CentreOnThis(GTWindow& window) const {
-    const GTRect mine = GetWindowRect();
-    const GTRect other = window.GetWindowRect();
-    window.MoveWindow(mine.left + (mine.Width() - other.Width()) / 2, mine.top + (mine.Height() - other.Height()) / 2,
-                      other.Width(), other.Height());
-}
+void KXMainFrame::CentreOnThis(GTWindow& window) const { window.CentreWindow(this); }
 
 int KXMainFrame::WorkAreaWidth() const {
     if (!IsWindow()) return 0;

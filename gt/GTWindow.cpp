@@ -284,6 +284,10 @@ void GTWindow::MoveWindow(const GTRect& rect) {
     if (platform::Window* host = Host()) host->SetBounds(ToPlatform(rect));
 }
 
+void GTWindow::CentreWindow(const GTWindow* over) {
+    if (platform::Window* host = Host()) host->Centre(over ? over->Host() : nullptr);
+}
+
 void GTWindow::ClientToScreen(int& x, int& y) const {
     if (IsWindow()) m_host->ClientToScreen(x, y);
 }

@@ -67,6 +67,9 @@ public:
     GTRect GetClientRect() const;
     void MoveWindow(const GTRect& rect);
     void MoveWindow(int x, int y, int width, int height) { MoveWindow(GTRect::FromSize(x, y, width, height)); }
+    // Centres the window on `over` (which it then belongs to) or on its monitor; see
+    // platform::Window::Centre.
+    void CentreWindow(const GTWindow* over = nullptr);
     void ClientToScreen(int& x, int& y) const;
     void ScreenToClient(int& x, int& y) const;
     void SetWindowText(const std::string& title);

@@ -121,6 +121,10 @@ public:
     bool OnNcMouseDown(int zone, const platform::MouseInput& input) override;
     void OnMove(int x, int y) override;
 
+protected:
+    // The bar is drawn inside the launcher's window, over its page.
+    void OnCreateParams(platform::WindowCreateParams& params) override { params.partOfOwner = true; }
+
 private:
     void PostToFrame(std::uint32_t command);
     void OnMinimize(GTWidget*);

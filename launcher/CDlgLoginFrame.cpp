@@ -70,13 +70,7 @@ void CDlgLoginFrame::PlacePanel() {
     m_panel.MoveWindow(LoginPanelPlace(shell.left, shell.top));
 }
 
-void CDlgLoginFrame::CentreOnScreen() {
-    if (!IsWindow()) return;
-    const platform::WindowRect area = platform::Window::PrimaryWorkArea();
-    const GTRect shell = GetWindowRect();
-    MoveWindow(GTRect::FromSize(area.left + (area.Width() - shell.Width()) / 2,
-                                area.top + (area.Height() - shell.Height()) / 2, shell.Width(), shell.Height()));
-}
+void CDlgLoginFrame::CentreOnScreen() { CentreWindow(); }
 
 void CDlgLoginFrame::ShowLogin() {
     m_panelHiddenByMinimize = false;

@@ -60,6 +60,10 @@ public:
     // Only the launcher hides it; a close request would leave it nothing to show.
     void OnClose() override {}
 
+protected:
+    // The dialog is drawn inside the launcher's window, over the hall.
+    void OnCreateParams(platform::WindowCreateParams& params) override { params.partOfOwner = true; }
+
 private:
     // The bar position for the counts, or -1 when they give none within the bar.
     int BarPosition() const;

@@ -52,6 +52,8 @@ public:
     int OnHitTest(int x, int y) override;
 
 protected:
+    // The panel is drawn inside its shell's window, so the frame is one window on the desktop.
+    void OnCreateParams(platform::WindowCreateParams& params) override { params.partOfOwner = true; }
     // Overridden from platform::MessageTarget:
     void OnMessage(platform::Message& message) override;
 

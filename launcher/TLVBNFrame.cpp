@@ -72,7 +72,9 @@ TLVBNFrame::~TLVBNFrame() {
 
 bool TLVBNFrame::Create() {
     const GTRect rect = CentredOnScreen(LAUNCHER_WIDTH, LAUNCHER_HEIGHT);
-    return CreateHostWindow(rect, TITLE, LAUNCHER_EX_STYLE, LAUNCHER_STYLE, nullptr);
+    if (!CreateHostWindow(rect, TITLE, LAUNCHER_EX_STYLE, LAUNCHER_STYLE, nullptr)) return false;
+    CentreWindow();
+    return true;
 }
 
 // ---- creation and destruction ----
@@ -131,6 +133,8 @@ void TLVBNFrame::CreateLoginWindow() {
     if (!m_login->Create()) return;
     m_login->CentreOnScreen();
     m_login->ShowLogin();
+    // The login page has the keyboard from the start: typing and Enter sign in at once.
+    m_login->BringLoginToFront();
     m_login->Navigate(ReadConfigString(config::LOGIN_URL));
 }
 
@@ -312,6 +316,7 @@ void TLVBNFrame::CarryOut(const LauncherSteps& steps) {
                 if (m_login) {
                     m_login->CentreOnScreen();
                     m_login->ShowLogin();
+                    m_login->BringLoginToFront();
                 }
                 break;
             case LauncherStep::RAISE_LOGIN_WINDOW:
@@ -364,10 +369,7 @@ void TLVBNFrame::OnCommand(std::uint16_t id) {
             }
             m_confirm.SetMode("", decision.action == CommandAction::CONFIRM_EXIT ? KXSetupDlg::MODE_EXIT
                                                                                  : KXSetupDlg::MODE_SWITCH_ACCOUNT);
-            const GTRect window = GetWindowRect();
-            m_confirm.MoveWindow(window.left + (window.Width() - KXSetupDlg::WIDTH) / 2,
-                                 window.top + (window.Height() - KXSetupDlg::HEIGHT) / 2, KXSetupDlg::WIDTH,
-                                 KXSetupDlg::HEIGHT);
+            m_confirm.CentreWindow(this);
             m_confirm.ShowWindow(platform::SW_SHOW);
             m_confirm.BringToFront();
             break;
@@ -477,10 +479,7 @@ KXPopupFrame* TLVBNFrame::OpenPopup(const std::string& url, int width, int heigh
     popup->SetNewWindowHook([this](KXPopupFrame&, NewWindowTarget& target, bool& cancel, const std::string& address) {
         OnNewWindow(target, cancel, address);
     });
-    const GTRect window = GetWindowRect();
-    const GTRect own = popup->GetWindowRect();
-    popup->MoveWindow(window.left + (window.Width() - own.Width()) / 2,
-                      window.top + (window.Height() - own.Height()) / 2, own.Width(), own.Height());
+    popup->CentreWindow(this);
     popup->ShowWindow(platform::SW_SHOW);
     m_popups.push_back(popup);
     if (!url.empty()) popup->Navigate(url);
@@ -555,8 +554,7 @@ int TLVBNFrame::OpenGameWindow(int mode, const std::string& address) {
                                         GAME_WINDOW_EX_STYLE, GAME_WINDOW_STYLE, nullptr)) {
                 return 0;
             }
-            const GTRect place = CentredOnScreen(GAME_FRAME_WIDTH, GAME_FRAME_HEIGHT);
-            game->MoveWindow(place);
+            game->CentreWindow();
             game->ShowWindow(platform::SW_SHOW);
             m_game = std::move(game);
             break;

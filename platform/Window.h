@@ -236,6 +236,13 @@ struct WindowCreateParams {
     // window shows above the others from the moment it is shown and gets the keyboard only
     // through GrabInput.
     bool unmanaged { false };
+    // A window that its client places over its owner (`parent`) and moves with it: a panel inside
+    // a frame, a bar along its top, an overlay. It is drawn as part of the owner's one top-level
+    // window, so that the desktop manages one window per frame the player sees, and a desktop
+    // that lets no program place its windows (Wayland) still shows the frame in one piece.
+    // `rect` and Bounds() stay in screen coordinates; the part is clipped to its owner, shows
+    // above the owner's child controls, and a press in its caption zone moves the owner.
+    bool partOfOwner { false };
 };
 
 // Hears what happens to a window, beside its client (a drop shadow follows its target this way).
@@ -282,6 +289,8 @@ public:
     void SetExStyle(std::uint32_t exStyle);
     // Made with WindowCreateParams::unmanaged.
     bool IsUnmanaged() const;
+    // Made with WindowCreateParams::partOfOwner.
+    bool IsPartOfOwner() const;
 
     void SetTitle(const std::string& title);
     const std::string& Title() const;
@@ -303,6 +312,12 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
     void SetBounds(const WindowRect& rect);
+    // Places a top-level window, at its present size, in the middle of `over` (a window it belongs
+    // to, which it then stays above as a transient window) or, without one, of the work area of
+    // its monitor (the primary one before it is first shown). The desktop has the last word: the
+    // window carries the placement as a hint, which a window manager follows, and a desktop that
+    // lets no program place its windows (Wayland) places it by its own rules.
+    void Centre(const Window* over = nullptr);
     // The smallest size the user can give a top-level window by dragging its edges; 0 × 0
     // removes the bound. The desktop may raise sizes the program sets below it as well.
     void SetMinimumTrackSize(int width, int height);

@@ -1,6 +1,37 @@
 #include "platform/gtk/GtkWindowSurface.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace platform {
+
+namespace {
+
+// The pixels of an ARGB32 picture that are not fully transparent, row by row in runs: a click
+// passes through exactly the pixels that show nothing, however faint the others are (a shadow).
+cairo_region_t* VisibleRegion(cairo_surface_t* picture) {
+    cairo_region_t* region = cairo_region_create();
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        int x = 0;
+        while (x < width) {
+            while (x < width && (row[x] >> 24) == 0) ++x;
+            const int start = x;
+            while (x < width && (row[x] >> 24) != 0) ++x;
+            if (x > start) {
+                const cairo_rectangle_int_t run { start, y, x - start, 1 };
+                cairo_region_union_rectangle(region, &run);
+            }
+        }
+    }
+    return region;
+}
+
+}  // namespace
 
 GtkWindowSurface::GtkWindowSurface(GtkWidget* widget) : m_widget(widget) {
     // The widget may go before its surface: forget it then.
@@ -57,7 +88,7 @@ bool GtkWindowSurface::PushLayered(cairo_surface_t* image) {
     cairo_destroy(cr);
     cairo_surface_flush(m_layered);
 
-    cairo_region_t* shape = gdk_cairo_region_create_from_surface(m_layered);
+    cairo_region_t* shape = VisibleRegion(m_layered);
     gtk_widget_input_shape_combine_region(m_widget, shape);
     cairo_region_destroy(shape);
     gtk_widget_queue_draw(m_widget);
@@ -68,10 +99,10 @@ void GtkWindowSurface::BeginDraw(cairo_t* cr) { m_drawContext = cr; }
 
 void GtkWindowSurface::EndDraw() { m_drawContext = nullptr; }
 
-bool GtkWindowSurface::DrawLayered(cairo_t* cr) {
+bool GtkWindowSurface::DrawLayered(cairo_t* cr, cairo_operator_t compose) {
     if (!m_layered) return false;
     cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_operator(cr, compose);
     cairo_set_source_surface(cr, m_layered, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);

@@ -39,9 +39,9 @@ public:
     void BeginDraw(cairo_t* cr);
     void EndDraw();
 
-    // Paints the last pushed layered picture into `cr`, replacing what is there; false (and
-    // nothing painted) when no picture was pushed.
-    bool DrawLayered(cairo_t* cr);
+    // Paints the last pushed layered picture into `cr`, replacing what is there (or over it, with
+    // CAIRO_OPERATOR_OVER); false (and nothing painted) when no picture was pushed.
+    bool DrawLayered(cairo_t* cr, cairo_operator_t compose = CAIRO_OPERATOR_SOURCE);
     bool HasLayeredPicture() const { return m_layered != nullptr; }
     // Forgets the layered picture and the input shape (the window becomes an ordinary one).
     void DropLayeredPicture();

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/gtk/WindowContainer.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -146,7 +148,7 @@ std::unique_ptr<TextField> TextField::Create(Window& parent, const WindowRect& r
 
     gtk_container_add(GTK_CONTAINER(impl->scroller), impl->view);
     gtk_widget_set_size_request(impl->scroller, std::max(1, rect.Width()), std::max(1, rect.Height()));
-    gtk_fixed_put(GTK_FIXED(container), impl->scroller, rect.left, rect.top);
+    PutInWindow(container, impl->scroller, rect.left, rect.top);
     gtk_widget_show_all(impl->scroller);
     return field;
 }

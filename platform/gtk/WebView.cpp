@@ -7,6 +7,8 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/gtk/WindowContainer.h"
+
 namespace platform {
 
 namespace {
@@ -411,7 +413,7 @@ std::unique_ptr<WebView> WebView::Impl::Make(Window& parent, const WindowRect& r
     impl->Connect();
     GtkWidget* widget = GTK_WIDGET(impl->view);
     gtk_widget_set_size_request(widget, std::max(1, rect.Width()), std::max(1, rect.Height()));
-    gtk_fixed_put(GTK_FIXED(container), widget, rect.left, rect.top);
+    PutInWindow(container, widget, rect.left, rect.top);
     gtk_widget_show(widget);
     return webView;
 }

@@ -3,16 +3,10 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <deque>
-#include <map>
-#include <set>
+#include <vector>
 
-#include "platform/LayeredPixels.h"
 #include "platform/MessageLoop.h"
-#include "platform/gtk/GtkWindowSurface.h"
-#include "platform/gtk/InputMapping.h"
+#include "platform/gtk/WindowImpl.h"
 
 // A container that asks for no room: the window's size is whatever the client sets, and child
 // controls get exactly the size they are given: the client lays them out itself.
@@ -27,180 +21,39 @@ G_DEFINE_TYPE(TlvWindowFixed, tlv_window_fixed, GTK_TYPE_FIXED)
 
 static void tlv_window_fixed_no_size(GtkWidget*, gint* minimum, gint* natural) { *minimum = *natural = 0; }
 
+// The place of a part among its owner's parts (1 the lowest), kept on the part's widget; 0 or
+// none for a child control.
+static constexpr const char* PART_ORDER_KEY = "tlv-part-order";
+
+static int tlv_part_order(GtkWidget* child) {
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(child), PART_ORDER_KEY));
+}
+
+// Child controls first, in the order they were added, then the parts from the lowest up: the
+// parts lie over everything else the window shows.
+static gboolean tlv_window_fixed_draw(GtkWidget* widget, cairo_t* cr) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    std::vector<GtkWidget*> order;
+    for (GList* item = children; item; item = item->next) order.push_back(GTK_WIDGET(item->data));
+    g_list_free(children);
+    std::stable_sort(order.begin(), order.end(),
+                     [](GtkWidget* a, GtkWidget* b) { return tlv_part_order(a) < tlv_part_order(b); });
+    for (GtkWidget* child : order) gtk_container_propagate_draw(GTK_CONTAINER(widget), child, cr);
+    return FALSE;
+}
+
 static void tlv_window_fixed_class_init(TlvWindowFixedClass* klass) {
     GtkWidgetClass* widgetClass = GTK_WIDGET_CLASS(klass);
     widgetClass->get_preferred_width = tlv_window_fixed_no_size;
     widgetClass->get_preferred_height = tlv_window_fixed_no_size;
+    widgetClass->draw = tlv_window_fixed_draw;
 }
 
 static void tlv_window_fixed_init(TlvWindowFixed*) {}
 
 namespace platform {
 
-// The window's surface reports the client size the window was given, which GTK allocates only
-// later: a layered window painted right after a resize must be painted at the new size.
-class HostSurface : public GtkWindowSurface {
-public:
-    HostSurface(GtkWidget* widget, Window::Impl& impl) : GtkWindowSurface(widget), m_impl(impl) {}
-    int Width() const override;
-    int Height() const override;
-    bool PushLayered(cairo_surface_t* image) override;
-
-private:
-    Window::Impl& m_impl;
-};
-
 namespace {
-
-// The pointer's position (whole pixels, in the window and on the screen) and the modifier state
-// of a button or motion event.
-template <typename PointerEvent>
-void SetPointer(MouseInput& input, const PointerEvent& event) {
-    input.x = static_cast<int>(std::floor(event.x));
-    input.y = static_cast<int>(std::floor(event.y));
-    input.screenX = static_cast<int>(std::floor(event.x_root));
-    input.screenY = static_cast<int>(std::floor(event.y_root));
-    input.state = InputStateOf(event.state);
-}
-
-bool ResizeEdge(int zone, GdkWindowEdge& edge) {
-    switch (zone) {
-        case HTLEFT: edge = GDK_WINDOW_EDGE_WEST; return true;
-        case HTRIGHT: edge = GDK_WINDOW_EDGE_EAST; return true;
-        case HTTOP: edge = GDK_WINDOW_EDGE_NORTH; return true;
-        case HTTOPLEFT: edge = GDK_WINDOW_EDGE_NORTH_WEST; return true;
-        case HTTOPRIGHT: edge = GDK_WINDOW_EDGE_NORTH_EAST; return true;
-        case HTBOTTOM: edge = GDK_WINDOW_EDGE_SOUTH; return true;
-        case HTBOTTOMLEFT: edge = GDK_WINDOW_EDGE_SOUTH_WEST; return true;
-        case HTBOTTOMRIGHT: edge = GDK_WINDOW_EDGE_SOUTH_EAST; return true;
-        default: return false;
-    }
-}
-
-cairo_region_t* ToCairoRegion(const WindowRegion& region) {
-    cairo_region_t* out = cairo_region_create();
-    for (const WindowRect& r : region.Rects()) {
-        cairo_rectangle_int_t rect { r.left, r.top, r.Width(), r.Height() };
-        cairo_region_union_rectangle(out, &rect);
-    }
-    return out;
-}
-
-}  // namespace
-
-struct Window::Impl {
-    Window* handle { nullptr };
-    WindowClient* client { nullptr };
-    Impl* parent { nullptr };
-    std::vector<Impl*> children;
-    // The top-level GtkWindow, or the event box of a child window.
-    GtkWidget* widget { nullptr };
-    GtkWidget* container { nullptr };
-    std::unique_ptr<HostSurface> surface;
-    TargetId target { 0 };
-
-    std::string title;
-    std::uint32_t style { 0 };
-    std::uint32_t exStyle { 0 };
-    bool alive { false };
-    bool destroying { false };
-    bool unmanaged { false };
-    // Screen rectangle of a top-level window; parent client rectangle of a child.
-    WindowRect rect;
-    // Geometries asked of the desktop that it has not confirmed yet, oldest first.
-    std::deque<WindowRect> pendingBounds;
-    bool minimized { false };
-    bool maximized { false };
-    bool active { false };
-
-    WindowRegion region;
-    bool hasRegion { false };
-    std::uint32_t colorKey { 0 };
-    std::uint8_t alpha { 255 };
-    std::uint32_t layeredFlags { 0 };
-    cairo_surface_t* layerBuffer { nullptr };
-
-    std::map<std::uint32_t, guint> timers;
-    bool captured { false };
-    bool grabbed { false };
-    // GrabInput's grab of the whole seat (pointer and keyboard).
-    bool inputGrabbed { false };
-    std::vector<WindowObserver*> observers;
-    // Whether observers last heard the window shown.
-    bool shownNotified { false };
-    bool trackLeave { false };
-    CursorKind cursor { CursorKind::Arrow };
-
-    bool hasLastPress { false };
-    bool lastPressWasDouble { false };
-    guint lastPressButton { 0 };
-    guint32 lastPressTime { 0 };
-    double lastPressX { 0 };
-    double lastPressY { 0 };
-    std::set<guint16> keysDown;
-
-    // Client calls on the stack; the object is deleted only when none is.
-    int depth { 0 };
-    bool released { false };
-
-    bool IsChild() const { return (style & WS_CHILD) != 0 && parent != nullptr; }
-    GdkWindow* OwnGdkWindow() const { return widget ? gtk_widget_get_window(widget) : nullptr; }
-
-    void Connect();
-    void ApplyExStyle();
-    void ApplyShape();
-    void ApplyCursor();
-    void ReleaseGrab();
-    void ReleaseInputGrab();
-    void KillAllTimers();
-    void Teardown(bool tellClient);
-    void SetBoundsNow(const WindowRect& r);
-    void SizeChanged(int width, int height);
-    void Moved(int x, int y);
-    int SizeType() const { return minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED; }
-    void ScreenOrigin(int& x, int& y) const;
-    // Calls `call` on every observer that is still registered when its turn comes.
-    template <typename Call>
-    void Notify(const Call& call);
-    void NotifyShown();
-
-    static gboolean OnDraw(GtkWidget*, cairo_t* cr, Impl* self);
-    static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* self);
-    static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, Impl* self);
-    static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, Impl* self);
-    static gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, Impl* self);
-    static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, Impl* self);
-    static gboolean OnKey(GtkWidget*, GdkEventKey* event, Impl* self);
-    static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, Impl* self);
-    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, Impl* self);
-    static gboolean OnDelete(GtkWidget*, GdkEvent*, Impl* self);
-    static gboolean OnFocus(GtkWidget*, GdkEventFocus* event, Impl* self);
-    static gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* event, Impl* self);
-    static void OnRealize(GtkWidget*, Impl* self);
-    static gboolean OnTimer(gpointer data);
-};
-
-namespace {
-
-// Keeps a window's Impl alive while one of its handlers runs; the last one out deletes an Impl
-// whose Window went meanwhile.
-class CallScope {
-public:
-    explicit CallScope(Window::Impl* impl) : m_impl(impl) { ++m_impl->depth; }
-    ~CallScope() {
-        if (--m_impl->depth == 0 && m_impl->released) delete m_impl;
-    }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    Window::Impl* m_impl;
-};
-
-std::vector<Window::Impl*>& TopLevels() {
-    static std::vector<Window::Impl*> windows;
-    return windows;
-}
 
 struct TimerTicket {
     Window::Impl* impl;
@@ -209,21 +62,42 @@ struct TimerTicket {
 
 }  // namespace
 
-template <typename Call>
-void Window::Impl::Notify(const Call& call) {
-    for (WindowObserver* observer : std::vector<WindowObserver*>(observers)) {
-        if (std::find(observers.begin(), observers.end(), observer) != observers.end()) call(*observer);
-    }
+std::vector<Window::Impl*>& TopLevels() {
+    static std::vector<Window::Impl*> windows;
+    return windows;
 }
 
-int HostSurface::Width() const { return m_impl.rect.Width(); }
-int HostSurface::Height() const { return m_impl.rect.Height(); }
+// ---- parts ----
 
-bool HostSurface::PushLayered(cairo_surface_t* image) {
-    bool pushed = GtkWindowSurface::PushLayered(image);
-    // The picture sets the input shape from its pixels; a click-through window stays one.
-    if (pushed) m_impl.ApplyShape();
-    return pushed;
+namespace {
+
+// The top-level Impl that owns a container, kept on the container while the window lives.
+constexpr const char* WINDOW_KEY = "tlv-window";
+
+void OnContainerChildRealized(GtkWidget*, GtkWidget* container) {
+    if (auto* impl = static_cast<Window::Impl*>(g_object_get_data(G_OBJECT(container), WINDOW_KEY))) impl->RaiseParts();
+}
+
+}  // namespace
+
+void PutInWindow(GtkWidget* container, GtkWidget* child, int x, int y) {
+    gtk_fixed_put(GTK_FIXED(container), child, x, y);
+    // A child control's desktop window goes on top of the others when it is made and each time
+    // it is shown: the parts are raised over it again then.
+    g_signal_connect_object(child, "realize", G_CALLBACK(OnContainerChildRealized), container, G_CONNECT_AFTER);
+    g_signal_connect_object(child, "map", G_CALLBACK(OnContainerChildRealized), container, G_CONNECT_AFTER);
+    OnContainerChildRealized(child, container);
+}
+
+void Window::Impl::RaiseParts() {
+    int order = 0;
+    for (Impl* owned : parts) {
+        if (!owned->alive || !owned->widget) continue;
+        // The drawing order (the container's) and the input order (the desktop windows').
+        g_object_set_data(G_OBJECT(owned->widget), PART_ORDER_KEY, GINT_TO_POINTER(++order));
+        if (GdkWindow* native = owned->OwnGdkWindow()) gdk_window_raise(native);
+    }
+    if (container) gtk_widget_queue_draw(container);
 }
 
 // ---- creation and teardown ----
@@ -247,16 +121,29 @@ bool Window::Create(WindowClient& client, const WindowCreateParams& params, std:
     impl->rect = params.rect;
     impl->unmanaged = params.unmanaged && !(params.style & WS_CHILD);
     impl->parent = params.parent ? params.parent->m_impl : nullptr;
+    impl->part = params.partOfOwner && impl->parent && !impl->parent->IsEmbedded() && !(params.style & WS_CHILD) &&
+                 !impl->unmanaged;
     window.reset(new Window(impl));
     impl->handle = window.get();
 
     impl->container = GTK_WIDGET(g_object_new(tlv_window_fixed_get_type(), nullptr));
-    if (impl->IsChild()) {
+    if (impl->IsEmbedded()) {
+        if (impl->part) {
+            // A part keeps its place relative to its owner: the owner's moves carry it along.
+            int ownerX = 0, ownerY = 0;
+            impl->parent->ScreenOrigin(ownerX, ownerY);
+            impl->rect = WindowRect { params.rect.left - ownerX, params.rect.top - ownerY, params.rect.right - ownerX,
+                                      params.rect.bottom - ownerY };
+        }
         impl->widget = gtk_event_box_new();
         gtk_event_box_set_visible_window(GTK_EVENT_BOX(impl->widget), TRUE);
-        gtk_widget_set_size_request(impl->widget, std::max(0, params.rect.Width()), std::max(0, params.rect.Height()));
-        gtk_fixed_put(GTK_FIXED(impl->parent->container), impl->widget, params.rect.left, params.rect.top);
-        impl->parent->children.push_back(impl);
+        gtk_widget_set_size_request(impl->widget, std::max(0, impl->rect.Width()), std::max(0, impl->rect.Height()));
+        if (impl->part) {
+            gtk_fixed_put(GTK_FIXED(impl->parent->container), impl->widget, impl->rect.left, impl->rect.top);
+        } else {
+            PutInWindow(impl->parent->container, impl->widget, impl->rect.left, impl->rect.top);
+        }
+        (impl->part ? impl->parent->parts : impl->parent->children).push_back(impl);
     } else {
         impl->widget = gtk_window_new(impl->unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         GtkWindow* gtkWindow = GTK_WINDOW(impl->widget);
@@ -283,11 +170,13 @@ bool Window::Create(WindowClient& client, const WindowCreateParams& params, std:
                                             GDK_FOCUS_CHANGE_MASK);
     gtk_container_add(GTK_CONTAINER(impl->widget), impl->container);
     gtk_widget_show(impl->container);
+    if (!impl->IsEmbedded()) g_object_set_data(G_OBJECT(impl->container), WINDOW_KEY, impl);
     impl->surface = std::make_unique<HostSurface>(impl->widget, *impl);
     impl->Connect();
     gtk_widget_realize(impl->widget);
     impl->alive = true;
     impl->ApplyExStyle();
+    if (impl->part) impl->parent->RaiseParts();
 
     {
         CallScope scope(impl);
@@ -343,6 +232,12 @@ void Window::Impl::Teardown(bool tellClient) {
         if (handle) observer.OnWindowDestroyed(*handle);
     });
     observers.clear();
+    for (Impl* child : std::vector<Impl*>(parts)) {
+        if (child->alive) {
+            CallScope scope(child);
+            child->Teardown(tellClient);
+        }
+    }
     for (Impl* child : std::vector<Impl*>(children)) {
         if (child->alive) {
             CallScope scope(child);
@@ -355,11 +250,12 @@ void Window::Impl::Teardown(bool tellClient) {
     captured = false;
     alive = false;
     if (parent) {
-        auto& siblings = parent->children;
+        auto& siblings = part ? parent->parts : parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     auto& tops = TopLevels();
     tops.erase(std::remove(tops.begin(), tops.end(), this), tops.end());
+    if (container && !IsEmbedded()) g_object_set_data(G_OBJECT(container), WINDOW_KEY, nullptr);
     if (widget) {
         g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
         surface.reset();
@@ -386,7 +282,7 @@ void Window::Impl::Connect() {
     g_signal_connect(widget, "key-release-event", G_CALLBACK(OnKey), this);
     g_signal_connect(widget, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
     g_signal_connect(widget, "realize", G_CALLBACK(OnRealize), this);
-    if (!IsChild()) {
+    if (!IsEmbedded()) {
         g_signal_connect(widget, "configure-event", G_CALLBACK(OnConfigure), this);
         g_signal_connect(widget, "window-state-event", G_CALLBACK(OnWindowState), this);
         g_signal_connect(widget, "delete-event", G_CALLBACK(OnDelete), this);
@@ -402,6 +298,7 @@ std::uint32_t Window::ExStyle() const { return m_impl->exStyle; }
 
 void Window::SetStyle(std::uint32_t style) { m_impl->style = style; }
 bool Window::IsUnmanaged() const { return m_impl->unmanaged; }
+bool Window::IsPartOfOwner() const { return m_impl->part; }
 
 void Window::SetExStyle(std::uint32_t exStyle) {
     bool wasLayered = (m_impl->exStyle & WS_EX_LAYERED) != 0;
@@ -417,7 +314,7 @@ void Window::SetExStyle(std::uint32_t exStyle) {
 }
 
 void Window::Impl::ApplyExStyle() {
-    if (!IsChild()) {
+    if (!IsEmbedded()) {
         GtkWindow* gtkWindow = GTK_WINDOW(widget);
         gtk_window_set_keep_above(gtkWindow, (exStyle & WS_EX_TOPMOST) != 0);
         // Owned windows and tool windows have no taskbar entry unless they ask for one.
@@ -430,83 +327,16 @@ void Window::Impl::ApplyExStyle() {
     ApplyShape();
 }
 
-void Window::Impl::ApplyShape() {
-    if (!widget) return;
-    cairo_region_t* shape = hasRegion ? ToCairoRegion(region) : nullptr;
-    gtk_widget_shape_combine_region(widget, shape);
-    if (exStyle & WS_EX_TRANSPARENT) {
-        cairo_region_t* none = cairo_region_create();
-        gtk_widget_input_shape_combine_region(widget, none);
-        cairo_region_destroy(none);
-    } else if (!(surface && surface->HasLayeredPicture())) {
-        gtk_widget_input_shape_combine_region(widget, shape);
-    }
-    if (shape) cairo_region_destroy(shape);
-}
-
 void Window::SetTitle(const std::string& title) {
     m_impl->title = title;
-    if (m_impl->alive && !m_impl->IsChild()) gtk_window_set_title(GTK_WINDOW(m_impl->widget), title.c_str());
+    if (m_impl->alive && !m_impl->IsEmbedded()) gtk_window_set_title(GTK_WINDOW(m_impl->widget), title.c_str());
 }
 
 const std::string& Window::Title() const { return m_impl->title; }
 
 bool Window::SetIconFromFile(const std::string& path) {
-    if (!m_impl->alive || m_impl->IsChild()) return false;
+    if (!m_impl->alive || m_impl->IsEmbedded()) return false;
     return gtk_window_set_icon_from_file(GTK_WINDOW(m_impl->widget), path.c_str(), nullptr);
-}
-
-void Window::SetRegion(const WindowRegion& region) {
-    m_impl->region = region;
-    m_impl->hasRegion = !region.IsEmpty();
-    m_impl->ApplyShape();
-}
-
-void Window::ClearRegion() {
-    m_impl->region = WindowRegion();
-    m_impl->hasRegion = false;
-    m_impl->ApplyShape();
-}
-
-bool Window::HasRegion() const { return m_impl->hasRegion; }
-const WindowRegion& Window::Region() const { return m_impl->region; }
-
-void Window::SetLayeredAttributes(std::uint32_t colorKey, std::uint8_t alpha, std::uint32_t flags) {
-    m_impl->colorKey = colorKey;
-    m_impl->alpha = alpha;
-    m_impl->layeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
-    // Attributes and pushed pictures exclude each other: with attributes the window shows what
-    // its client paints.
-    if (m_impl->surface) m_impl->surface->DropLayeredPicture();
-    m_impl->ApplyShape();
-    if (m_impl->alive) gtk_widget_queue_draw(m_impl->widget);
-}
-
-CursorKind Window::SetCursor(CursorKind cursor) {
-    CursorKind previous = m_impl->cursor;
-    if (cursor == CursorKind::None) return previous;
-    if (cursor != previous) {
-        m_impl->cursor = cursor;
-        m_impl->ApplyCursor();
-    }
-    return previous;
-}
-
-CursorKind Window::Cursor() const { return m_impl->cursor; }
-
-void Window::Impl::ApplyCursor() {
-    GdkWindow* gdkWindow = OwnGdkWindow();
-    if (!gdkWindow) return;
-    GdkDisplay* display = gdk_window_get_display(gdkWindow);
-    static std::map<std::pair<GdkDisplay*, CursorKind>, GdkCursor*> cursors;  // kept for the process
-    auto key = std::make_pair(display, cursor);
-    auto found = cursors.find(key);
-    if (found == cursors.end()) {
-        GdkCursor* made = gdk_cursor_new_from_name(display, CursorNameOf(cursor));
-        if (!made) made = gdk_cursor_new_for_display(display, GDK_LEFT_PTR);
-        found = cursors.emplace(key, made).first;
-    }
-    gdk_window_set_cursor(gdkWindow, found->second);
 }
 
 void Window::Impl::OnRealize(GtkWidget*, Impl* self) {
@@ -521,11 +351,14 @@ void Window::Show(int command) {
     if (!impl->alive) return;
     CallScope scope(impl);
     GtkWidget* widget = impl->widget;
-    if (impl->IsChild()) {
+    if (impl->IsEmbedded()) {
         if (command == SW_HIDE) {
+            impl->ReleaseInputGrab();
             gtk_widget_hide(widget);
         } else {
             gtk_widget_show(widget);
+            // Showing put the part's desktop window on top; the parts keep their own order.
+            if (impl->part) impl->parent->RaiseParts();
         }
         impl->NotifyShown();
         return;
@@ -603,6 +436,14 @@ void Window::BringToFront() {
         gtk_widget_grab_focus(m_impl->widget);
         return;
     }
+    if (m_impl->part) {
+        // On top of the owner's other parts; the owner's own place among the windows stays.
+        auto& parts = m_impl->parent->parts;
+        parts.erase(std::remove(parts.begin(), parts.end(), m_impl), parts.end());
+        parts.push_back(m_impl);
+        m_impl->parent->RaiseParts();
+        return;
+    }
     CallScope scope(m_impl);
     gtk_widget_show(m_impl->widget);
     gtk_window_present(GTK_WINDOW(m_impl->widget));
@@ -616,7 +457,12 @@ void Window::BringToFront() {
     m_impl->NotifyShown();
 }
 
-WindowRect Window::Bounds() const { return m_impl->rect; }
+WindowRect Window::Bounds() const {
+    if (!m_impl->part) return m_impl->rect;
+    int x = 0, y = 0;
+    m_impl->ScreenOrigin(x, y);
+    return WindowRect { x, y, x + m_impl->rect.Width(), y + m_impl->rect.Height() };
+}
 int Window::ClientWidth() const { return m_impl->rect.Width(); }
 int Window::ClientHeight() const { return m_impl->rect.Height(); }
 
@@ -626,8 +472,33 @@ void Window::SetBounds(const WindowRect& rect) {
     m_impl->SetBoundsNow(rect);
 }
 
+void Window::Centre(const Window* over) {
+    Impl* impl = m_impl;
+    if (!impl->alive || impl->IsEmbedded()) return;
+    CallScope scope(impl);
+    GtkWindow* gtkWindow = GTK_WINDOW(impl->widget);
+    WindowRect area;
+    if (over && over->IsAlive() && over->m_impl != impl) {
+        area = over->Bounds();
+        GtkWindow* owner = over->m_impl->TopWindow();
+        if (owner && owner != gtkWindow) gtk_window_set_transient_for(gtkWindow, owner);
+        gtk_window_set_position(gtkWindow, GTK_WIN_POS_CENTER_ON_PARENT);
+    } else {
+        const WindowRect& r = impl->rect;
+        area = gtk_widget_get_visible(impl->widget) ? WorkAreaAt(r.left + r.Width() / 2, r.top + r.Height() / 2)
+                                                    : PrimaryWorkArea();
+        gtk_window_set_position(gtkWindow, GTK_WIN_POS_CENTER);
+    }
+    if (area.IsEmpty()) return;
+    const int width = impl->rect.Width();
+    const int height = impl->rect.Height();
+    const int left = area.left + (area.Width() - width) / 2;
+    const int top = area.top + (area.Height() - height) / 2;
+    impl->SetBoundsNow(WindowRect { left, top, left + width, top + height });
+}
+
 void Window::SetMinimumTrackSize(int width, int height) {
-    if (!m_impl->alive || m_impl->IsChild()) return;
+    if (!m_impl->alive || m_impl->IsEmbedded()) return;
     GdkGeometry geometry {};
     geometry.min_width = std::max(0, width);
     geometry.min_height = std::max(0, height);
@@ -639,9 +510,15 @@ void Window::SetMinimumTrackSize(int width, int height) {
 void Window::Impl::SetBoundsNow(const WindowRect& r) {
     WindowRect old = rect;
     WindowRect wanted { r.left, r.top, r.left + std::max(0, r.Width()), r.top + std::max(0, r.Height()) };
+    if (part) {
+        int ownerX = 0, ownerY = 0;
+        parent->ScreenOrigin(ownerX, ownerY);
+        wanted =
+            WindowRect { wanted.left - ownerX, wanted.top - ownerY, wanted.right - ownerX, wanted.bottom - ownerY };
+    }
     // Asking for the current geometry changes nothing, and the desktop may not answer it.
     if (wanted == old) return;
-    if (IsChild()) {
+    if (IsEmbedded()) {
         gtk_fixed_move(GTK_FIXED(parent->container), widget, wanted.left, wanted.top);
         gtk_widget_set_size_request(widget, wanted.Width(), wanted.Height());
     } else {
@@ -669,7 +546,7 @@ void Window::Impl::SizeChanged(int width, int height) {
 void Window::Impl::Moved(int x, int y) {
     if (client) {
         int screenX = x, screenY = y;
-        if (IsChild()) {
+        if (IsEmbedded()) {
             parent->ScreenOrigin(screenX, screenY);
             screenX += x;
             screenY += y;
@@ -679,10 +556,18 @@ void Window::Impl::Moved(int x, int y) {
     Notify([this](WindowObserver& observer) {
         if (handle && alive) observer.OnWindowMoved(*handle);
     });
+    // The parts moved on the screen with their owner.
+    for (Impl* owned : std::vector<Impl*>(parts)) {
+        if (!alive) break;
+        if (owned->alive) {
+            CallScope scope(owned);
+            owned->Moved(owned->rect.left, owned->rect.top);
+        }
+    }
 }
 
 void Window::Impl::ScreenOrigin(int& x, int& y) const {
-    if (IsChild()) {
+    if (IsEmbedded()) {
         parent->ScreenOrigin(x, y);
         x += rect.left;
         y += rect.top;
@@ -759,293 +644,6 @@ gboolean Window::Impl::OnFocus(GtkWidget*, GdkEventFocus* event, Impl* self) {
     if (self->client) self->client->OnActivate(self->active);
     return FALSE;
 }
-
-// ---- painting ----
-
-WindowSurface& Window::Surface() { return *m_impl->surface; }
-
-void Window::Invalidate(const WindowRect* area) {
-    if (!m_impl->alive) return;
-    if (!area) {
-        gtk_widget_queue_draw(m_impl->widget);
-    } else if (!area->IsEmpty()) {
-        gtk_widget_queue_draw_area(m_impl->widget, area->left, area->top, area->Width(), area->Height());
-    }
-}
-
-gboolean Window::Impl::OnDraw(GtkWidget*, cairo_t* cr, Impl* self) {
-    if (!self->alive || !self->surface) return FALSE;
-    CallScope scope(self);
-    // Returning FALSE lets GTK draw the child controls over the picture.
-    if (self->surface->DrawLayered(cr)) return FALSE;
-    GdkRectangle clip;
-    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
-    WindowRect area { clip.x, clip.y, clip.x + clip.width, clip.y + clip.height };
-    bool layered = (self->exStyle & WS_EX_LAYERED) != 0;
-    if (layered && self->layeredFlags == 0) {
-        // A layered window shows nothing until a picture is pushed or attributes are set.
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        return FALSE;
-    }
-    if (!self->client) return FALSE;
-    if (!layered) {
-        self->surface->BeginDraw(cr);
-        self->client->OnPaint(*self->surface, area);
-        if (self->surface) self->surface->EndDraw();
-        self->Notify([self](WindowObserver& observer) {
-            if (self->handle && self->alive) observer.OnWindowPainted(*self->handle);
-        });
-        return FALSE;
-    }
-
-    // Colour key and constant alpha: paint into a picture of our own, then turn the key colour
-    // transparent and scale everything else by the alpha.
-    int width = std::max(1, self->rect.Width());
-    int height = std::max(1, self->rect.Height());
-    if (!self->layerBuffer || cairo_image_surface_get_width(self->layerBuffer) != width ||
-        cairo_image_surface_get_height(self->layerBuffer) != height) {
-        if (self->layerBuffer) cairo_surface_destroy(self->layerBuffer);
-        self->layerBuffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    }
-    cairo_t* layer = cairo_create(self->layerBuffer);
-    cairo_rectangle(layer, area.left, area.top, area.Width(), area.Height());
-    cairo_clip(layer);
-    self->surface->BeginDraw(layer);
-    self->client->OnPaint(*self->surface, area);
-    if (self->surface) self->surface->EndDraw();
-    cairo_destroy(layer);
-    if (!self->alive) return FALSE;
-
-    cairo_surface_flush(self->layerBuffer);
-    ApplyLayeredAttributes(cairo_image_surface_get_data(self->layerBuffer), width, height,
-                           cairo_image_surface_get_stride(self->layerBuffer), area,
-                           LayeredAttributes { self->colorKey, self->alpha, self->layeredFlags });
-    cairo_surface_mark_dirty(self->layerBuffer);
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, self->layerBuffer, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    return FALSE;
-}
-
-// ---- mouse and keyboard ----
-
-gboolean Window::Impl::OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* self) {
-    // Child controls (web views, text fields) keep their own clicks; the window hears nothing.
-    if (!self->alive || event->window != self->OwnGdkWindow()) return FALSE;
-    // GDK's own double and triple presses repeat presses already seen: the pair is made below.
-    if (event->type != GDK_BUTTON_PRESS) return TRUE;
-    MouseInput input;
-    if (!MouseButtonOf(event->button, input.button)) return FALSE;
-    CallScope scope(self);
-    SetPointer(input, *event);
-
-    GtkSettings* settings = gtk_widget_get_settings(self->widget);
-    gint doubleTime = 400, doubleDistance = 5;
-    g_object_get(settings, "gtk-double-click-time", &doubleTime, "gtk-double-click-distance", &doubleDistance, nullptr);
-    input.doubleClick = self->hasLastPress && !self->lastPressWasDouble && self->lastPressButton == event->button &&
-                        event->time - self->lastPressTime <= static_cast<guint32>(doubleTime) &&
-                        std::abs(event->x_root - self->lastPressX) <= doubleDistance &&
-                        std::abs(event->y_root - self->lastPressY) <= doubleDistance;
-    self->hasLastPress = true;
-    self->lastPressWasDouble = input.doubleClick;
-    self->lastPressButton = event->button;
-    self->lastPressTime = event->time;
-    self->lastPressX = event->x_root;
-    self->lastPressY = event->y_root;
-
-    if (!self->client) return TRUE;
-    int zone = (self->captured || self->IsChild()) ? HTCLIENT : self->client->OnHitTest(input.x, input.y);
-    if (zone == HTCLIENT) {
-        self->client->OnMouseDown(input);
-        return TRUE;
-    }
-    if (self->client->OnNcMouseDown(zone, input) || !self->alive) return TRUE;
-    if (input.button != MouseButton::Left) return TRUE;
-    GtkWindow* gtkWindow = GTK_WINDOW(self->widget);
-    if (zone == HTCAPTION) {
-        if (input.doubleClick) {
-            if (self->style & WS_MAXIMIZEBOX) {
-                if (self->maximized) {
-                    gtk_window_unmaximize(gtkWindow);
-                } else {
-                    gtk_window_maximize(gtkWindow);
-                }
-            }
-        } else {
-            gtk_window_begin_move_drag(gtkWindow, event->button, input.screenX, input.screenY, event->time);
-        }
-        return TRUE;
-    }
-    GdkWindowEdge edge;
-    if (!input.doubleClick && (self->style & WS_THICKFRAME) && ResizeEdge(zone, edge))
-        gtk_window_begin_resize_drag(gtkWindow, edge, event->button, input.screenX, input.screenY, event->time);
-    return TRUE;
-}
-
-gboolean Window::Impl::OnButtonRelease(GtkWidget*, GdkEventButton* event, Impl* self) {
-    if (!self->alive || event->window != self->OwnGdkWindow()) return FALSE;
-    MouseInput input;
-    if (!MouseButtonOf(event->button, input.button)) return FALSE;
-    CallScope scope(self);
-    SetPointer(input, *event);
-    if (!self->client) return TRUE;
-    // Without capture, a release over another zone is not the client's.
-    if (!self->captured && !self->IsChild()) {
-        bool inside = input.x >= 0 && input.y >= 0 && input.x < self->rect.Width() && input.y < self->rect.Height();
-        if (inside && self->client->OnHitTest(input.x, input.y) != HTCLIENT) return TRUE;
-    }
-    self->client->OnMouseUp(input);
-    return TRUE;
-}
-
-gboolean Window::Impl::OnMotion(GtkWidget*, GdkEventMotion* event, Impl* self) {
-    if (!self->alive || event->window != self->OwnGdkWindow()) return FALSE;
-    CallScope scope(self);
-    MouseInput input;
-    SetPointer(input, *event);
-    if (!self->client) return TRUE;
-    int zone = (self->captured || self->IsChild()) ? HTCLIENT : self->client->OnHitTest(input.x, input.y);
-    if (zone != HTCLIENT) {
-        // Leaving the client area for the caption or a border counts as leaving.
-        if (self->trackLeave) {
-            self->trackLeave = false;
-            self->client->OnMouseLeave();
-            if (!self->alive) return TRUE;
-        }
-        bool resizable = (self->style & WS_THICKFRAME) != 0;
-        CursorKind shape = resizable ? ZoneCursor(zone) : CursorKind::Arrow;
-        if (shape != self->cursor) {
-            self->cursor = shape;
-            self->ApplyCursor();
-        }
-        return TRUE;
-    }
-    self->client->OnSetCursor(HTCLIENT);
-    if (!self->alive || !self->client) return TRUE;
-    self->client->OnMouseMove(input);
-    return TRUE;
-}
-
-gboolean Window::Impl::OnLeave(GtkWidget*, GdkEventCrossing* event, Impl* self) {
-    if (!self->alive || event->window != self->OwnGdkWindow()) return FALSE;
-    // Crossings made by grabs starting are not the mouse moving; while captured the window
-    // keeps the mouse.
-    if (event->mode == GDK_CROSSING_GRAB || self->captured) return FALSE;
-    if (!self->trackLeave || !self->client) return FALSE;
-    CallScope scope(self);
-    self->trackLeave = false;
-    self->client->OnMouseLeave();
-    return FALSE;
-}
-
-gboolean Window::Impl::OnScroll(GtkWidget*, GdkEventScroll* event, Impl* self) {
-    if (!self->alive || event->window != self->OwnGdkWindow() || !self->client) return FALSE;
-    int delta = 0;
-    if (event->direction == GDK_SCROLL_UP) delta = 120;
-    if (event->direction == GDK_SCROLL_DOWN) delta = -120;
-    if (event->direction == GDK_SCROLL_SMOOTH) delta = static_cast<int>(std::lround(-event->delta_y * 120));
-    if (delta == 0) return TRUE;
-    CallScope scope(self);
-    self->client->OnMouseWheel(static_cast<int>(event->x_root), static_cast<int>(event->y_root), delta,
-                               InputStateOf(event->state));
-    return TRUE;
-}
-
-gboolean Window::Impl::OnKey(GtkWidget*, GdkEventKey* event, Impl* self) {
-    if (!self->alive || !self->client || self->IsChild()) return FALSE;
-    // A child control with the keyboard (a web page) gets its keys itself.
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(self->widget));
-    if (focus && focus != self->widget) return FALSE;
-    CallScope scope(self);
-    KeyInput input;
-    input.keyCode = KeyCodeOf(event->keyval);
-    input.state = InputStateOf(event->state);
-    guint16 code = event->hardware_keycode;
-    std::uint32_t scan = code >= 8 ? code - 8u : 0u;
-    if (event->type == GDK_KEY_PRESS) {
-        bool repeat = !self->keysDown.insert(code).second;
-        input.keyFlags = ((scan & 0xFF) << 16) | (repeat ? (1u << 30) : 0u);
-        self->client->OnKeyDown(input);
-    } else {
-        self->keysDown.erase(code);
-        input.keyFlags = ((scan & 0xFF) << 16) | (1u << 30) | (1u << 31);
-        self->client->OnKeyUp(input);
-    }
-    return TRUE;
-}
-
-gboolean Window::Impl::OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, Impl* self) {
-    if (!self->alive) return FALSE;
-    if (self->inputGrabbed) {
-        CallScope scope(self);
-        self->inputGrabbed = false;
-        if (self->client) self->client->OnCaptureLost();
-        return FALSE;
-    }
-    if (!self->captured) return FALSE;
-    CallScope scope(self);
-    self->captured = false;
-    self->grabbed = false;
-    if (self->client) self->client->OnCaptureLost();
-    return FALSE;
-}
-
-void Window::SetCapture() {
-    Impl* impl = m_impl;
-    if (!impl->alive || impl->captured) return;
-    impl->captured = true;
-    GdkWindow* gdkWindow = impl->OwnGdkWindow();
-    if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return;
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
-    impl->grabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
-                                  nullptr) == GDK_GRAB_SUCCESS;
-}
-
-void Window::ReleaseCapture() {
-    m_impl->captured = false;
-    m_impl->ReleaseGrab();
-}
-
-void Window::Impl::ReleaseGrab() {
-    if (!grabbed) return;
-    grabbed = false;
-    if (GdkWindow* gdkWindow = OwnGdkWindow())
-        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow)));
-}
-
-bool Window::HasCapture() const { return m_impl->captured; }
-
-bool Window::GrabInput() {
-    Impl* impl = m_impl;
-    if (!impl->alive || impl->IsChild()) return false;
-    if (impl->inputGrabbed) return true;
-    GdkWindow* gdkWindow = impl->OwnGdkWindow();
-    if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return false;
-    // Not the owner's events: every event is reported to this window, so the client sees the
-    // presses outside it too (and closes a menu on them).
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
-    impl->inputGrabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr,
-                                       nullptr) == GDK_GRAB_SUCCESS;
-    return impl->inputGrabbed;
-}
-
-void Window::ReleaseInput() { m_impl->ReleaseInputGrab(); }
-
-void Window::Impl::ReleaseInputGrab() {
-    if (!inputGrabbed) return;
-    inputGrabbed = false;
-    if (GdkWindow* gdkWindow = OwnGdkWindow())
-        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow)));
-}
-
-bool Window::HasInputGrab() const { return m_impl->inputGrabbed; }
-
-void Window::RequestMouseLeave() { m_impl->trackLeave = true; }
 
 // ---- timers ----
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gt/GTResourceManager.h"
@@ -70,5 +74,40 @@ protected:
     test::TempDir m_dir;
     std::unique_ptr<platform::synthetic::ExclusiveUse> m_display;
 };
+
+// Whether a window that is part of its owner's window (a bar, an overlay) shows the colour
+// `front` (0xRRGGBB) at its client point (x, y) at `alpha` of 255 over what its owner shows
+// there: the point is read with the part shown and again with it hidden.
+inline ::testing::AssertionResult ShowsTranslucentlyOverItsOwner(GTWindow& part, int x, int y, std::uint32_t front,
+                                                                 int alpha) {
+    using namespace std::chrono_literals;
+    namespace synthetic = platform::synthetic;
+    std::optional<std::uint32_t> shown;
+    if (!synthetic::PumpUntil([&] { return (shown = synthetic::ReadWindowPixel(*part.Host(), x, y)).has_value(); }, 5s))
+        return ::testing::AssertionFailure() << "the part shows nothing at " << x << "," << y;
+    // The same screen point in the owner's window, without the part.
+    platform::Window* owner = part.Host()->Parent();
+    int ox = x, oy = y;
+    part.ClientToScreen(ox, oy);
+    owner->ScreenToClient(ox, oy);
+    part.ShowWindow(platform::SW_HIDE);
+    std::optional<std::uint32_t> below;
+    synthetic::PumpUntil([] { return false; }, 150ms);
+    below = synthetic::ReadWindowPixel(*owner, ox, oy);
+    part.ShowWindow(platform::SW_SHOW);
+    synthetic::PumpUntil([] { return false; }, 150ms);
+    if (!below) return ::testing::AssertionFailure() << "the owner shows nothing below the part";
+    for (int shift : { 16, 8, 0 }) {
+        const int f = static_cast<int>((front >> shift) & 0xFF);
+        const int b = static_cast<int>((*below >> shift) & 0xFF);
+        const int s = static_cast<int>((*shown >> shift) & 0xFF);
+        const int expected = (f * alpha + b * (255 - alpha) + 127) / 255;
+        if (std::abs(s - expected) > 2)
+            return ::testing::AssertionFailure()
+                   << std::hex << "shown 0x" << *shown << " over 0x" << *below << ", expected channel 0x" << expected
+                   << " of 0x" << front << " at alpha " << std::dec << alpha;
+    }
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace gametest

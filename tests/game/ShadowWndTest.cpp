@@ -134,8 +134,6 @@ public:
 
 class RealShadowWndTest : public gametest::RealDisplayTest {};
 
-std::uint32_t Alpha(std::optional<std::uint32_t> argb) { return argb ? *argb >> 24 : 0xFFFFFFFF; }
-
 }  // namespace
 
 TEST_F(RealShadowWndTest, LayeredOverlayIgnoresCloseRequestsAndRealClicksWalkBothSteps) {
@@ -152,10 +150,9 @@ TEST_F(RealShadowWndTest, LayeredOverlayIgnoresCloseRequestsAndRealClicksWalkBot
     overlay.ShowWindow(SW_SHOW);
     overlay.BringToFront();
     ASSERT_TRUE(synthetic::PumpUntil([&] { return overlay.paints > 0; }, 10s));
-    // Everything shows at alpha 180 of 255.
-    ASSERT_TRUE(
-        synthetic::PumpUntil([&] { return synthetic::ReadWindowPixel(*overlay.Host(), 5, 400).has_value(); }, 5s));
-    EXPECT_NEAR(static_cast<int>(Alpha(synthetic::ReadWindowPixel(*overlay.Host(), 5, 400))), 180, 1);
+    // The overlay is drawn in its parent's own window, everything at alpha 180 of 255 over it.
+    EXPECT_TRUE(overlay.Host()->IsPartOfOwner());
+    EXPECT_TRUE(gametest::ShowsTranslucentlyOverItsOwner(overlay, 5, 400, 0x0A0A0A, CDlgShadowWnd::ALPHA));
 
     // Messages are handled in posting order: once the marker arrives, both requests were heard.
     gametest::RecordingTarget marker;

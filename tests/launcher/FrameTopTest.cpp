@@ -18,6 +18,9 @@ namespace synthetic = platform::synthetic;
 
 namespace {
 
+// The bar's background colour, as the skin below paints it.
+constexpr std::uint32_t BAR_BACKGROUND = 0x282830;
+
 // The bar's pictures in plain colours. The window buttons and the link buttons each have a width
 // of their own, so the layout shows whose width places which button.
 std::vector<gttest::SkinBlock> Skin() {
@@ -384,8 +387,6 @@ protected:
     PaintCounting m_bar { m_owner };
 };
 
-std::uint32_t Alpha(std::optional<std::uint32_t> argb) { return argb ? *argb >> 24 : 0xFFFFFFFF; }
-
 }  // namespace
 
 TEST_F(RealFrameTopTest, TheBarSitsOnTheLauncherAndFollowsItsMovesAndSizes) {
@@ -399,10 +400,9 @@ TEST_F(RealFrameTopTest, TheBarSitsOnTheLauncherAndFollowsItsMovesAndSizes) {
     elsewhere.DestroyWindow();
     EXPECT_TRUE(m_bar.GetExStyle() & WS_EX_LAYERED);
     EXPECT_TRUE(m_bar.GetExStyle() & WS_EX_TOOLWINDOW);
-    // Everything shows at alpha 180 of 255.
-    ASSERT_TRUE(
-        synthetic::PumpUntil([&] { return synthetic::ReadWindowPixel(*m_bar.Host(), 600, 40).has_value(); }, 5s));
-    EXPECT_NEAR(static_cast<int>(Alpha(synthetic::ReadWindowPixel(*m_bar.Host(), 600, 40))), 180, 1);
+    // The bar is drawn in the launcher's own window, everything at alpha 180 of 255 over it.
+    EXPECT_TRUE(m_bar.Host()->IsPartOfOwner());
+    EXPECT_TRUE(gametest::ShowsTranslucentlyOverItsOwner(m_bar, 600, 40, BAR_BACKGROUND, CDlgFrameTop::ALPHA));
 
     m_owner.MoveWindow(180, 90, 1024, 600);
     EXPECT_EQ(m_bar.GetWindowRect(), GTRect::FromSize(181, 91, 1022, 71));

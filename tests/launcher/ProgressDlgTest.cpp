@@ -215,7 +215,9 @@ class RealProgressDlgTest : public gametest::RealDisplayTest {};
 TEST_F(RealProgressDlgTest, ShowsTheRunOnScreenAndHidesItselfAtStageThree) {
     ASSERT_TRUE(gttest::LoadSolidSkin(m_dir.Path(), SKIN));
     GTWindow owner;
-    ASSERT_TRUE(owner.CreateHostWindow(GTRect::FromSize(50, 50, 600, 300), "launcher", 0, WS_POPUP, nullptr));
+    // The dialog is drawn in its owner's window: it shows while the owner does.
+    ASSERT_TRUE(
+        owner.CreateHostWindow(GTRect::FromSize(50, 50, 600, 300), "launcher", 0, WS_POPUP | WS_VISIBLE, nullptr));
     PaintCounting dialog;
     ASSERT_TRUE(dialog.Create(&owner));
     EXPECT_EQ(dialog.GetClientRect(), GTRect::FromSize(0, 0, CDlgProgress::WIDTH, CDlgProgress::HEIGHT));

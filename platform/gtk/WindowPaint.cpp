@@ -1,0 +1,143 @@
+#include <gtk/gtk.h>
+
+#include "platform/LayeredPixels.h"
+#include "platform/Window.h"
+#include "platform/gtk/WindowImpl.h"
+
+namespace platform {
+
+cairo_region_t* ToCairoRegion(const WindowRegion& region) {
+    cairo_region_t* out = cairo_region_create();
+    for (const WindowRect& r : region.Rects()) {
+        cairo_rectangle_int_t rect { r.left, r.top, r.Width(), r.Height() };
+        cairo_region_union_rectangle(out, &rect);
+    }
+    return out;
+}
+
+int HostSurface::Width() const { return m_impl.rect.Width(); }
+int HostSurface::Height() const { return m_impl.rect.Height(); }
+
+bool HostSurface::PushLayered(cairo_surface_t* image) {
+    bool pushed = GtkWindowSurface::PushLayered(image);
+    // The picture sets the input shape from its pixels; a click-through window stays one.
+    if (pushed) m_impl.ApplyShape();
+    return pushed;
+}
+
+void Window::Impl::ApplyShape() {
+    if (!widget) return;
+    cairo_region_t* shape = hasRegion ? ToCairoRegion(region) : nullptr;
+    gtk_widget_shape_combine_region(widget, shape);
+    if (exStyle & WS_EX_TRANSPARENT) {
+        cairo_region_t* none = cairo_region_create();
+        gtk_widget_input_shape_combine_region(widget, none);
+        cairo_region_destroy(none);
+    } else if (!(surface && surface->HasLayeredPicture())) {
+        gtk_widget_input_shape_combine_region(widget, shape);
+    }
+    if (shape) cairo_region_destroy(shape);
+}
+
+void Window::SetRegion(const WindowRegion& region) {
+    m_impl->region = region;
+    m_impl->hasRegion = !region.IsEmpty();
+    m_impl->ApplyShape();
+}
+
+void Window::ClearRegion() {
+    m_impl->region = WindowRegion();
+    m_impl->hasRegion = false;
+    m_impl->ApplyShape();
+}
+
+bool Window::HasRegion() const { return m_impl->hasRegion; }
+const WindowRegion& Window::Region() const { return m_impl->region; }
+
+void Window::SetLayeredAttributes(std::uint32_t colorKey, std::uint8_t alpha, std::uint32_t flags) {
+    m_impl->colorKey = colorKey;
+    m_impl->alpha = alpha;
+    m_impl->layeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
+    // Attributes and pushed pictures exclude each other: with attributes the window shows what
+    // its client paints.
+    if (m_impl->surface) m_impl->surface->DropLayeredPicture();
+    m_impl->ApplyShape();
+    if (m_impl->alive) gtk_widget_queue_draw(m_impl->widget);
+}
+
+// ---- painting ----
+
+WindowSurface& Window::Surface() { return *m_impl->surface; }
+
+void Window::Invalidate(const WindowRect* area) {
+    if (!m_impl->alive) return;
+    if (!area) {
+        gtk_widget_queue_draw(m_impl->widget);
+    } else if (!area->IsEmpty()) {
+        gtk_widget_queue_draw_area(m_impl->widget, area->left, area->top, area->Width(), area->Height());
+    }
+}
+
+gboolean Window::Impl::OnDraw(GtkWidget*, cairo_t* cr, Impl* self) {
+    if (!self->alive || !self->surface) return FALSE;
+    CallScope scope(self);
+    // Returning FALSE lets GTK draw the child controls over the picture.
+    // A part lies over its owner's picture: its alpha shows what is below it in the same window.
+    const cairo_operator_t compose = self->part ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE;
+    if (self->surface->DrawLayered(cr, compose)) return FALSE;
+    GdkRectangle clip;
+    if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return FALSE;
+    WindowRect area { clip.x, clip.y, clip.x + clip.width, clip.y + clip.height };
+    bool layered = (self->exStyle & WS_EX_LAYERED) != 0;
+    if (layered && self->layeredFlags == 0) {
+        // A layered window shows nothing until a picture is pushed or attributes are set.
+        if (self->part) return FALSE;
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return FALSE;
+    }
+    if (!self->client) return FALSE;
+    if (!layered) {
+        self->surface->BeginDraw(cr);
+        self->client->OnPaint(*self->surface, area);
+        if (self->surface) self->surface->EndDraw();
+        self->Notify([self](WindowObserver& observer) {
+            if (self->handle && self->alive) observer.OnWindowPainted(*self->handle);
+        });
+        return FALSE;
+    }
+
+    // Colour key and constant alpha: paint into a picture of our own, then turn the key colour
+    // transparent and scale everything else by the alpha.
+    int width = std::max(1, self->rect.Width());
+    int height = std::max(1, self->rect.Height());
+    if (!self->layerBuffer || cairo_image_surface_get_width(self->layerBuffer) != width ||
+        cairo_image_surface_get_height(self->layerBuffer) != height) {
+        if (self->layerBuffer) cairo_surface_destroy(self->layerBuffer);
+        self->layerBuffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    cairo_t* layer = cairo_create(self->layerBuffer);
+    cairo_rectangle(layer, area.left, area.top, area.Width(), area.Height());
+    cairo_clip(layer);
+    self->surface->BeginDraw(layer);
+    self->client->OnPaint(*self->surface, area);
+    if (self->surface) self->surface->EndDraw();
+    cairo_destroy(layer);
+    if (!self->alive) return FALSE;
+
+    cairo_surface_flush(self->layerBuffer);
+    ApplyLayeredAttributes(cairo_image_surface_get_data(self->layerBuffer), width, height,
+                           cairo_image_surface_get_stride(self->layerBuffer), area,
+                           LayeredAttributes { self->colorKey, self->alpha, self->layeredFlags });
+    cairo_surface_mark_dirty(self->layerBuffer);
+    cairo_save(cr);
+    cairo_set_operator(cr, compose);
+    cairo_set_source_surface(cr, self->layerBuffer, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE;
+}
+
+}  // namespace platform
