@@ -704,7 +704,9 @@ TargetId Window::FindTopLevel(const std::string& title) {
 bool Window::CursorScreenPosition(int& x, int& y) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return false;
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    // A desktop without input devices (a headless compositor) has no seat.
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return false;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return true;

@@ -229,6 +229,7 @@ void Window::SetCapture() {
     GdkWindow* gdkWindow = impl->OwnGdkWindow();
     if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
+    if (!seat) return;
     impl->grabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
                                   nullptr) == GDK_GRAB_SUCCESS;
 }
@@ -242,7 +243,7 @@ void Window::Impl::ReleaseGrab() {
     if (!grabbed) return;
     grabbed = false;
     if (GdkWindow* gdkWindow = OwnGdkWindow())
-        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow)));
+        if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow))) gdk_seat_ungrab(seat);
 }
 
 bool Window::HasCapture() const { return m_impl->captured; }
@@ -256,6 +257,7 @@ bool Window::GrabInput() {
     // Not the owner's events: every event is reported to this window, so the client sees the
     // presses outside it too (and closes a menu on them).
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
+    if (!seat) return false;
     impl->inputGrabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr,
                                        nullptr) == GDK_GRAB_SUCCESS;
     return impl->inputGrabbed;
@@ -267,7 +269,7 @@ void Window::Impl::ReleaseInputGrab() {
     if (!inputGrabbed) return;
     inputGrabbed = false;
     if (GdkWindow* gdkWindow = OwnGdkWindow())
-        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow)));
+        if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow))) gdk_seat_ungrab(seat);
 }
 
 bool Window::HasInputGrab() const { return m_impl->inputGrabbed; }
