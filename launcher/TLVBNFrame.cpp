@@ -50,12 +50,6 @@ void Show(GTHtmlView& view, Visibility visibility) {
     if (visibility != Visibility::KEEP) view.ShowWindow(visibility == Visibility::SHOW);
 }
 
-GTRect CentredOnScreen(int width, int height) {
-    const platform::WindowRect work = platform::Window::PrimaryWorkArea();
-    return GTRect::FromSize(work.left + (work.Width() - width) / 2, work.top + (work.Height() - height) / 2, width,
-                            height);
-}
-
 }  // namespace
 
 TLVBNFrame::TLVBNFrame()
@@ -71,8 +65,9 @@ TLVBNFrame::~TLVBNFrame() {
 }
 
 bool TLVBNFrame::Create() {
-    const GTRect rect = CentredOnScreen(LAUNCHER_WIDTH, LAUNCHER_HEIGHT);
-    if (!CreateHostWindow(rect, TITLE, LAUNCHER_EX_STYLE, LAUNCHER_STYLE, nullptr)) return false;
+    if (!CreateHostWindow(GTRect::FromSize(0, 0, LAUNCHER_WIDTH, LAUNCHER_HEIGHT), TITLE, LAUNCHER_EX_STYLE,
+                          LAUNCHER_STYLE, nullptr))
+        return false;
     CentreWindow();
     return true;
 }

@@ -24,6 +24,8 @@ static void tlv_window_fixed_no_size(GtkWidget*, gint* minimum, gint* natural) {
 // The place of a part among its owner's parts (1 the lowest), kept on the part's widget; 0 or
 // none for a child control.
 static constexpr const char* PART_ORDER_KEY = "tlv-part-order";
+// How many parts a container holds, kept on the container.
+static constexpr const char* PART_COUNT_KEY = "tlv-part-count";
 
 static int tlv_part_order(GtkWidget* child) {
     return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(child), PART_ORDER_KEY));
@@ -32,6 +34,8 @@ static int tlv_part_order(GtkWidget* child) {
 // Child controls first, in the order they were added, then the parts from the lowest up: the
 // parts lie over everything else the window shows.
 static gboolean tlv_window_fixed_draw(GtkWidget* widget, cairo_t* cr) {
+    if (!g_object_get_data(G_OBJECT(widget), PART_COUNT_KEY))
+        return GTK_WIDGET_CLASS(tlv_window_fixed_parent_class)->draw(widget, cr);
     GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
     std::vector<GtkWidget*> order;
     for (GList* item = children; item; item = item->next) order.push_back(GTK_WIDGET(item->data));
@@ -97,7 +101,9 @@ void Window::Impl::RaiseParts() {
         g_object_set_data(G_OBJECT(owned->widget), PART_ORDER_KEY, GINT_TO_POINTER(++order));
         if (GdkWindow* native = owned->OwnGdkWindow()) gdk_window_raise(native);
     }
-    if (container) gtk_widget_queue_draw(container);
+    if (!container) return;
+    g_object_set_data(G_OBJECT(container), PART_COUNT_KEY, GINT_TO_POINTER(order));
+    gtk_widget_queue_draw(container);
 }
 
 // ---- creation and teardown ----
@@ -138,11 +144,7 @@ bool Window::Create(WindowClient& client, const WindowCreateParams& params, std:
         impl->widget = gtk_event_box_new();
         gtk_event_box_set_visible_window(GTK_EVENT_BOX(impl->widget), TRUE);
         gtk_widget_set_size_request(impl->widget, std::max(0, impl->rect.Width()), std::max(0, impl->rect.Height()));
-        if (impl->part) {
-            gtk_fixed_put(GTK_FIXED(impl->parent->container), impl->widget, impl->rect.left, impl->rect.top);
-        } else {
-            PutInWindow(impl->parent->container, impl->widget, impl->rect.left, impl->rect.top);
-        }
+        PutInWindow(impl->parent->container, impl->widget, impl->rect.left, impl->rect.top);
         (impl->part ? impl->parent->parts : impl->parent->children).push_back(impl);
     } else {
         impl->widget = gtk_window_new(impl->unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);

@@ -36,6 +36,24 @@ bool ResizeEdge(int zone, GdkWindowEdge& edge) {
     }
 }
 
+// The seat of a window's display; none on a desktop without input devices (a headless
+// compositor), where nothing is grabbed.
+GdkSeat* SeatOf(GdkWindow* window) {
+    return window ? gdk_display_get_default_seat(gdk_window_get_display(window)) : nullptr;
+}
+
+// Every event of the seat's `capabilities` goes to `window`, reported to it alone (not the owner's
+// events), wherever the pointer is.
+bool GrabSeat(GdkWindow* window, GdkSeatCapabilities capabilities) {
+    GdkSeat* seat = SeatOf(window);
+    return seat &&
+           gdk_seat_grab(seat, window, capabilities, FALSE, nullptr, nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
+}
+
+void UngrabSeat(GdkWindow* window) {
+    if (GdkSeat* seat = SeatOf(window)) gdk_seat_ungrab(seat);
+}
+
 }  // namespace
 
 CursorKind Window::SetCursor(CursorKind cursor) {
@@ -228,10 +246,7 @@ void Window::SetCapture() {
     impl->captured = true;
     GdkWindow* gdkWindow = impl->OwnGdkWindow();
     if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return;
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
-    if (!seat) return;
-    impl->grabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
-                                  nullptr) == GDK_GRAB_SUCCESS;
+    impl->grabbed = GrabSeat(gdkWindow, GDK_SEAT_CAPABILITY_ALL_POINTING);
 }
 
 void Window::ReleaseCapture() {
@@ -242,8 +257,7 @@ void Window::ReleaseCapture() {
 void Window::Impl::ReleaseGrab() {
     if (!grabbed) return;
     grabbed = false;
-    if (GdkWindow* gdkWindow = OwnGdkWindow())
-        if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow))) gdk_seat_ungrab(seat);
+    UngrabSeat(OwnGdkWindow());
 }
 
 bool Window::HasCapture() const { return m_impl->captured; }
@@ -256,10 +270,7 @@ bool Window::GrabInput() {
     if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return false;
     // Not the owner's events: every event is reported to this window, so the client sees the
     // presses outside it too (and closes a menu on them).
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
-    if (!seat) return false;
-    impl->inputGrabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr,
-                                       nullptr) == GDK_GRAB_SUCCESS;
+    impl->inputGrabbed = GrabSeat(gdkWindow, GDK_SEAT_CAPABILITY_ALL);
     return impl->inputGrabbed;
 }
 
@@ -268,8 +279,7 @@ void Window::ReleaseInput() { m_impl->ReleaseInputGrab(); }
 void Window::Impl::ReleaseInputGrab() {
     if (!inputGrabbed) return;
     inputGrabbed = false;
-    if (GdkWindow* gdkWindow = OwnGdkWindow())
-        if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow))) gdk_seat_ungrab(seat);
+    UngrabSeat(OwnGdkWindow());
 }
 
 bool Window::HasInputGrab() const { return m_impl->inputGrabbed; }

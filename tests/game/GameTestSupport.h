@@ -90,12 +90,13 @@ inline ::testing::AssertionResult ShowsTranslucentlyOverItsOwner(GTWindow& part,
     int ox = x, oy = y;
     part.ClientToScreen(ox, oy);
     owner->ScreenToClient(ox, oy);
+    // Where the front colour equals what lies below, the point does not change: the waits end
+    // by their time-out then, and the comparison below still holds.
     part.ShowWindow(platform::SW_HIDE);
     std::optional<std::uint32_t> below;
-    synthetic::PumpUntil([] { return false; }, 150ms);
-    below = synthetic::ReadWindowPixel(*owner, ox, oy);
+    synthetic::PumpUntil([&] { return (below = synthetic::ReadWindowPixel(*owner, ox, oy)) != shown; }, 1s);
     part.ShowWindow(platform::SW_SHOW);
-    synthetic::PumpUntil([] { return false; }, 150ms);
+    synthetic::PumpUntil([&] { return synthetic::ReadWindowPixel(*part.Host(), x, y) == shown; }, 1s);
     if (!below) return ::testing::AssertionFailure() << "the owner shows nothing below the part";
     for (int shift : { 16, 8, 0 }) {
         const int f = static_cast<int>((front >> shift) & 0xFF);
