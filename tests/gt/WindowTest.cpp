@@ -135,6 +135,32 @@ TEST_F(RealWindowTest, DraggingTheCaptionMovesTheWindow) {
     EXPECT_FALSE(window.IsMouseCaptured());
 }
 
+TEST_F(RealWindowTest, ACentredWindowMovedByThePlayerKeepsItsPlaceWhenShownAgain) {
+    ButtonWindow window;
+    ASSERT_TRUE(window.CreateHostWindow(GTRect::FromSize(0, 0, 320, 200), "GT window test", 0, WS_POPUP, nullptr));
+    window.CentreWindow();
+    const platform::WindowRect area = platform::Window::PrimaryWorkArea();
+    EXPECT_EQ(window.GetWindowRect(),
+              GTRect::FromSize(area.left + (area.Width() - 320) / 2, area.top + (area.Height() - 200) / 2, 320, 200));
+    window.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return window.paints > 0; }, 10s));
+
+    // The player drags it aside, then it goes to the tray and comes back.
+    GTPoint grip = window.Screen(200, CAPTION_HEIGHT / 2);
+    synthetic::MoveTo(grip.x, grip.y);
+    synthetic::Press(1);
+    for (int step = 1; step <= 4; ++step) synthetic::MoveTo(grip.x - 20 * step, grip.y - 15 * step);
+    synthetic::Release(1);
+    const GTRect dragged = window.GetWindowRect().Offset(-80, -60);
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return window.GetWindowRect() == dragged; }, 5s));
+    window.ShowWindow(SW_HIDE);
+    synthetic::PumpUntil([&] { return !window.IsWindowVisible(); }, 1s);
+    window.ShowWindow(SW_SHOW);
+    // Centring was asked for once: showing the window again does not centre it again.
+    EXPECT_FALSE(synthetic::PumpUntil([&] { return window.GetWindowRect() != dragged; }, 500ms))
+        << "window at " << window.GetWindowRect().left << "," << window.GetWindowRect().top;
+}
+
 namespace {
 
 // Two halves: magenta on the left, red on the right.
