@@ -311,6 +311,7 @@ void Window::SetExStyle(std::uint32_t exStyle) {
     }
     if (m_impl->alive) {
         m_impl->ApplyExStyle();
+        m_impl->LayerChanged();
         gtk_widget_queue_draw(m_impl->widget);
     }
 }

@@ -28,6 +28,7 @@ public:
     HostSurface(GtkWidget* widget, Window::Impl& impl) : GtkWindowSurface(widget), m_impl(impl) {}
     int Width() const override;
     int Height() const override;
+    bool Present(cairo_surface_t* image, int x, int y) override;
     bool PushLayered(cairo_surface_t* image) override;
 
 private:
@@ -73,6 +74,13 @@ struct Window::Impl {
     std::uint8_t alpha { 255 };
     std::uint32_t layeredFlags { 0 };
     cairo_surface_t* layerBuffer { nullptr };
+    // The part of layerBuffer that no longer shows what the client would paint (the bounds of
+    // what was invalidated since). A part is drawn again each time something below it in its
+    // owner's window is (a page loading under the launcher's bar): it repaints only this part of
+    // its picture and shows the rest as it is.
+    WindowRect layerStale;
+    // Marks the whole layered picture stale.
+    void LayerChanged() { layerStale = WindowRect { 0, 0, rect.Width(), rect.Height() }; }
 
     std::map<std::uint32_t, guint> timers;
     bool captured { false };

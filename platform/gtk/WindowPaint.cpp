@@ -6,6 +6,24 @@
 
 namespace platform {
 
+namespace {
+
+WindowRect Intersection(const WindowRect& a, const WindowRect& b) {
+    const WindowRect r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                         std::min(a.bottom, b.bottom) };
+    return r.IsEmpty() ? WindowRect {} : r;
+}
+
+// The smallest rectangle holding both; an empty one holds nothing.
+WindowRect Enclosing(const WindowRect& a, const WindowRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return WindowRect { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                        std::max(a.bottom, b.bottom) };
+}
+
+}  // namespace
+
 cairo_region_t* ToCairoRegion(const WindowRegion& region) {
     cairo_region_t* out = cairo_region_create();
     for (const WindowRect& r : region.Rects()) {
@@ -17,6 +35,17 @@ cairo_region_t* ToCairoRegion(const WindowRegion& region) {
 
 int HostSurface::Width() const { return m_impl.rect.Width(); }
 int HostSurface::Height() const { return m_impl.rect.Height(); }
+
+bool HostSurface::Present(cairo_surface_t* image, int x, int y) {
+    const bool shown = GtkWindowSurface::Present(image, x, y);
+    // Outside a paint the picture waits for the next one, which must paint that area afresh.
+    if (!shown && image) {
+        const WindowRect area { x, y, x + cairo_image_surface_get_width(image),
+                                y + cairo_image_surface_get_height(image) };
+        m_impl.layerStale = Enclosing(m_impl.layerStale, area);
+    }
+    return shown;
+}
 
 bool HostSurface::PushLayered(cairo_surface_t* image) {
     bool pushed = GtkWindowSurface::PushLayered(image);
@@ -55,6 +84,7 @@ bool Window::HasRegion() const { return m_impl->hasRegion; }
 const WindowRegion& Window::Region() const { return m_impl->region; }
 
 void Window::SetLayeredAttributes(std::uint32_t colorKey, std::uint8_t alpha, std::uint32_t flags) {
+    m_impl->LayerChanged();
     m_impl->colorKey = colorKey;
     m_impl->alpha = alpha;
     m_impl->layeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
@@ -70,11 +100,14 @@ void Window::SetLayeredAttributes(std::uint32_t colorKey, std::uint8_t alpha, st
 WindowSurface& Window::Surface() { return *m_impl->surface; }
 
 void Window::Invalidate(const WindowRect* area) {
-    if (!m_impl->alive) return;
+    Impl* impl = m_impl;
+    if (!impl->alive) return;
     if (!area) {
-        gtk_widget_queue_draw(m_impl->widget);
+        impl->LayerChanged();
+        gtk_widget_queue_draw(impl->widget);
     } else if (!area->IsEmpty()) {
-        gtk_widget_queue_draw_area(m_impl->widget, area->left, area->top, area->Width(), area->Height());
+        impl->layerStale = Enclosing(impl->layerStale, *area);
+        gtk_widget_queue_draw_area(impl->widget, area->left, area->top, area->Width(), area->Height());
     }
 }
 
@@ -117,21 +150,29 @@ gboolean Window::Impl::OnDraw(GtkWidget*, cairo_t* cr, Impl* self) {
         cairo_image_surface_get_height(self->layerBuffer) != height) {
         if (self->layerBuffer) cairo_surface_destroy(self->layerBuffer);
         self->layerBuffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        self->LayerChanged();
     }
-    cairo_t* layer = cairo_create(self->layerBuffer);
-    cairo_rectangle(layer, area.left, area.top, area.Width(), area.Height());
-    cairo_clip(layer);
-    self->surface->BeginDraw(layer);
-    self->client->OnPaint(*self->surface, area);
-    if (self->surface) self->surface->EndDraw();
-    cairo_destroy(layer);
-    if (!self->alive) return FALSE;
+    // A top-level window is drawn only for its own changes and exposures: it paints all it is
+    // asked to. A part paints what is stale of what it is asked to.
+    const WindowRect repaint = self->part ? Intersection(area, self->layerStale) : area;
+    if (!repaint.IsEmpty()) {
+        cairo_t* layer = cairo_create(self->layerBuffer);
+        cairo_rectangle(layer, repaint.left, repaint.top, repaint.Width(), repaint.Height());
+        cairo_clip(layer);
+        self->surface->BeginDraw(layer);
+        self->client->OnPaint(*self->surface, repaint);
+        if (self->surface) self->surface->EndDraw();
+        cairo_destroy(layer);
+        if (!self->alive) return FALSE;
 
-    cairo_surface_flush(self->layerBuffer);
-    ApplyLayeredAttributes(cairo_image_surface_get_data(self->layerBuffer), width, height,
-                           cairo_image_surface_get_stride(self->layerBuffer), area,
-                           LayeredAttributes { self->colorKey, self->alpha, self->layeredFlags });
-    cairo_surface_mark_dirty(self->layerBuffer);
+        cairo_surface_flush(self->layerBuffer);
+        ApplyLayeredAttributes(cairo_image_surface_get_data(self->layerBuffer), width, height,
+                               cairo_image_surface_get_stride(self->layerBuffer), repaint,
+                               LayeredAttributes { self->colorKey, self->alpha, self->layeredFlags });
+        cairo_surface_mark_dirty(self->layerBuffer);
+        // What is left stale outside this paint is painted at a later one.
+        if (Intersection(self->layerStale, repaint) == self->layerStale) self->layerStale = WindowRect {};
+    }
     cairo_save(cr);
     cairo_set_operator(cr, compose);
     cairo_set_source_surface(cr, self->layerBuffer, 0, 0);

@@ -340,8 +340,13 @@ public:
         if (bar && bar->IsWindow()) bar->FollowFrame(GetWindowRect());
     }
     void OnSysCommand(std::uint32_t command) override { commands.push_back(command); }
+    void OnPaint(platform::WindowSurface& surface, const platform::WindowRect& area) override {
+        ++paints;
+        GTWindow::OnPaint(surface, area);
+    }
 
     CDlgFrameTop* bar { nullptr };
+    int paints { 0 };
     bool maximized { false };
     std::vector<std::uint32_t> commands;
 };
@@ -412,6 +417,21 @@ TEST_F(RealFrameTopTest, TheBarSitsOnTheLauncherAndFollowsItsMovesAndSizes) {
     // The desktop confirms the places asked for; nothing pulls either window elsewhere.
     const GTRect placed = GTRect::FromSize(180, 90, 900, 640);
     EXPECT_FALSE(synthetic::PumpUntil([&] { return m_owner.GetWindowRect() != placed || !Glued(); }, 300ms));
+}
+
+TEST_F(RealFrameTopTest, ThePageRepaintingBelowTheBarDoesNotRepaintTheBar) {
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return m_bar.paints > 0 && m_owner.paints > 0; }, 5s));
+    // The launcher repaints below the bar (as a page loading under it does): the bar is shown
+    // again from its picture, without painting it afresh.
+    const int barPaints = m_bar.paints;
+    const int ownerPaints = m_owner.paints;
+    m_owner.InvalidateWindow();
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return m_owner.paints > ownerPaints; }, 5s));
+    EXPECT_EQ(m_bar.paints, barPaints);
+    EXPECT_TRUE(gametest::ShowsTranslucentlyOverItsOwner(m_bar, 600, 40, BAR_BACKGROUND, CDlgFrameTop::ALPHA));
+    // Its own change is painted.
+    m_bar.InvalidateWindow();
+    EXPECT_TRUE(synthetic::PumpUntil([&] { return m_bar.paints > barPaints; }, 5s));
 }
 
 TEST_F(RealFrameTopTest, DraggingTheBarWithTheMouseMovesTheLauncherUnlessItIsMaximised) {
