@@ -178,52 +178,80 @@ void GTMenu::LayoutItems() {
     InvalidateWindow();
 }
 
-GTPoint GTMenu::Place(GTPoint at, GTSize size, const GTRect& workArea, bool subMenu, int parentWidth) {
-    if (workArea.IsEmpty()) return at;
-    int x = at.x, y = at.y;
-    if (x + size.width > workArea.right) x = subMenu ? x - size.width - parentWidth + SUB_MENU_OVERLAP : x - size.width;
-    if (y + size.height > workArea.bottom) y = subMenu ? y - size.height + GTMenuItem::HEIGHT : y - size.height;
-    // A menu that has no room on either side, or a point outside the work area: pushed inside,
-    // keeping its top-left corner on the screen.
-    x = std::max(std::min(x, workArea.right - size.width), workArea.left);
-    y = std::max(std::min(y, workArea.bottom - size.height), workArea.top);
-    return GTPoint { x, y };
-}
-
 GTRect GTMenu::WorkAreaFor(int x, int y) const {
-    int cursorX = x, cursorY = y;
-    if (!platform::Window::CursorScreenPosition(cursorX, cursorY)) {
-        cursorX = x;
-        cursorY = y;
-    }
-    const platform::WindowRect area = platform::Window::WorkAreaAt(cursorX, cursorY);
+    const platform::WindowRect area = platform::Window::WorkAreaAt(x, y);
     return GTRect { area.left, area.top, area.right, area.bottom };
 }
 
 // ---- showing and hiding ----
 
 void GTMenu::ShowAt(int x, int y) {
+    // The point is the anchor's one pixel, and the menu covers it: with its top-left corner, or,
+    // flipped where the screen's edge leaves no room, with its other corner on that axis.
+    GTWindow* anchor = m_parent ? nullptr : m_owner;
+    const GTPoint up { 0, -1 };
+    if (anchor && anchor->IsWindow()) {
+        int clientX = x, clientY = y;
+        anchor->Host()->ScreenToClient(clientX, clientY);
+        ShowBeside(anchor, GTRect::FromSize(clientX, clientY, 1, 1), platform::PopupSide::Below, up);
+        return;
+    }
+    Open(nullptr, GTRect::FromSize(x, y, 1, 1), GTRect::FromSize(x, y, 1, 1), platform::PopupSide::Below, up);
+}
+
+void GTMenu::ShowBeside(GTWindow* anchor, const GTRect& rect, platform::PopupSide side, GTPoint offset) {
+    GTRect onScreen = rect;
+    if (anchor && anchor->IsWindow()) {
+        int x = 0, y = 0;
+        anchor->Host()->ClientToScreen(x, y);
+        onScreen = rect.Offset(x, y);
+    }
+    Open(anchor, rect, onScreen, side, offset);
+}
+
+void GTMenu::Open(GTWindow* anchor, const GTRect& rect, const GTRect& onScreen, platform::PopupSide side,
+                  GTPoint offset) {
     GTMenu* top = TopMenu();
     m_hot = -1;
     m_hasLastMouse = false;
     CloseSubMenus();
-    const GTPoint place = Place(GTPoint { x, y }, GTSize { m_width, m_height }, top->WorkAreaFor(x, y),
-                                m_parent != nullptr, m_parent ? m_parent->m_width : 0);
-    m_screen = GTRect::FromSize(place.x, place.y, m_width, m_height);
+    const GTRect area = top->WorkAreaFor(onScreen.left + onScreen.Width() / 2, onScreen.top + onScreen.Height() / 2);
+    const platform::PopupAnchor where {
+        platform::WindowRect { onScreen.left, onScreen.top, onScreen.right, onScreen.bottom }, side, offset.x, offset.y
+    };
+    const platform::WindowRect placed = platform::PlacePopup(
+        where, m_width, m_height, platform::WindowRect { area.left, area.top, area.right, area.bottom });
+    m_screen = GTRect { placed.left, placed.top, placed.right, placed.bottom };
     m_shown = true;
     if (m_parent) m_parent->m_openSubMenu = this;
     // A sub-menu gets its window when its top menu has one, owned by its parent's.
     if (m_parent && m_parent->IsWindow() && !IsWindow()) MakeWindow(m_parent);
     if (IsWindow()) {
-        MoveWindow(m_screen);
-        ShowWindow(SW_SHOWNOACTIVATE);
+        // The desktop places the window beside its anchor (it may not let a program put windows
+        // anywhere else); without an anchor window, where the rule says.
+        MoveWindow(GTRect::FromSize(m_screen.left, m_screen.top, m_width, m_height));
+        const bool grab = !m_parent;
+        bool held = false;
+        if (anchor && anchor->IsWindow()) {
+            platform::PopupAnchor local = where;
+            local.rect = platform::WindowRect { rect.left, rect.top, rect.right, rect.bottom };
+            held = Host()->ShowBeside(*anchor->Host(), local, grab) && grab;
+        } else {
+            ShowWindow(SW_SHOWNOACTIVATE);
+        }
         InvalidateWindow();
-        if (!m_parent) {
+        if (grab && !held && m_shown) {
             m_grabTries = 0;
             TakeInput();
         }
     }
     OnMenuShown();
+}
+
+void GTMenu::OnMove(int x, int y) {
+    GTWindow::OnMove(x, y);
+    // Where the desktop put the menu, which may differ from where it was asked to go.
+    if (m_shown) m_screen = GTRect::FromSize(x, y, m_width, m_height);
 }
 
 void GTMenu::TakeInput() {
@@ -298,7 +326,9 @@ void GTMenu::OpenSubMenuOf(int index) {
     GTMenuItem* item = Item(index);
     if (!item || !item->subMenu || item->subMenu->m_shown) return;
     m_openingSubMenu = true;
-    item->subMenu->ShowAt(m_screen.right - SUB_MENU_OVERLAP, m_screen.top + item->rect.top);
+    item->subMenu->ShowBeside(IsWindow() ? this : nullptr,
+                              IsWindow() ? item->rect : item->rect.Offset(m_screen.left, m_screen.top),
+                              platform::PopupSide::Right, GTPoint { -SUB_MENU_OVERLAP, 0 });
     m_openingSubMenu = false;
 }
 

@@ -33,10 +33,14 @@ struct GTMenuColors {
 // is larger); entries are stacked from y = 2, 22 pixels each, separators 4; the height is the
 // last bottom + 2. An empty menu is 120 × 4.
 //
-// Opening (ShowAt): the point is the top-left corner; a menu that would pass the right edge of
-// the work area of the cursor's monitor opens to the left of the point (a sub-menu to the left of
-// its parent), one that would pass the bottom opens upwards (a sub-menu then ends at its entry's
-// bottom); what still sticks out is pushed inside the work area.
+// Opening: a menu is a pop-up anchored to a rectangle of a window of the program, which the
+// desktop keeps it beside (platform::PlacePopup gives the rule): ShowBeside opens it below a
+// button or beside an entry; ShowAt opens it at a screen point of its owner's window, the point
+// being its top-left corner. A menu that would pass the right edge of the work area of the
+// anchor's monitor opens to the left (its right edge just past the point, a sub-menu to the left
+// of its parent, overlapping it by 4), one that would pass the bottom opens upwards (its bottom
+// just past the point, a sub-menu at its entry's bottom); what still sticks out is pushed inside
+// the work area.
 //
 // Input: while a menu is open its top menu holds the mouse and the keyboard (the platform's
 // input grab), and hands each mouse message to the open menu of its chain under the pointer
@@ -97,8 +101,11 @@ public:
     // Round all four corners (the default) or only the bottom ones.
     void SetRoundedRegion(bool rounded);
 
-    // Clears the hot entry, places the menu at (x, y) (see above) and shows it.
+    // Clears the hot entry, places the menu at (x, y) on the screen (see above) and shows it.
     virtual void ShowAt(int x, int y);
+    // The same beside `rect`, in the client coordinates of `anchor` (screen coordinates without
+    // it), on `side`, shifted by `offset`.
+    void ShowBeside(GTWindow* anchor, const GTRect& rect, platform::PopupSide side, GTPoint offset = {});
     // Hides the menu, its open sub-menus and the menus above it.
     virtual void Hide();
     bool IsShown() const { return m_shown; }
@@ -129,11 +136,6 @@ public:
     // The menu lost the keyboard while the pointer was at (x, y) on the screen.
     void OnFocusLost(int cursorX, int cursorY);
 
-    // Where a menu of `size` asked to open at `at` goes inside `workArea` (an empty work area
-    // keeps the point). A sub-menu opens at its parent's right edge, so flipping it to the left
-    // puts it left of its parent (`parentWidth`).
-    static GTPoint Place(GTPoint at, GTSize size, const GTRect& workArea, bool subMenu, int parentWidth);
-
     // Overridden from GTWindow:
     void OnMouseDown(const platform::MouseInput& input) override;
     void OnMouseUp(const platform::MouseInput& input) override {}
@@ -147,9 +149,10 @@ public:
     void OnSize(int type, int width, int height) override;
     void OnPaint(platform::WindowSurface& surface, const platform::WindowRect& area) override;
     void OnTimer(std::uint32_t id) override;
+    void OnMove(int x, int y) override;
 
 protected:
-    // Work area of the monitor a menu opens on: the cursor's (the point's without a cursor). The
+    // Work area of the monitor a menu opens on: the one holding the middle of its anchor. The
     // top menu answers for its whole chain.
     virtual GTRect WorkAreaFor(int x, int y) const;
     // The menu was shown or hidden.
@@ -169,6 +172,8 @@ private:
     int SelectableAt(int x, int y) const;
     void SetHot(int index);
     void OpenSubMenuOf(int index);
+    // Shows the menu beside `rect` of `anchor` (a window or nothing), at `onScreen` on the screen.
+    void Open(GTWindow* anchor, const GTRect& rect, const GTRect& onScreen, platform::PopupSide side, GTPoint offset);
     void SendCommand(const GTMenuItem& item);
     // Hides this menu and its open sub-menus, not the menus above.
     void Close();

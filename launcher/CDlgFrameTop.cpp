@@ -18,8 +18,8 @@ constexpr int LINK_BUTTONS_TOP = 33;
 constexpr int BUTTON_GAP = 5;
 constexpr GTPoint GAME_AT { 240, 28 };
 constexpr int PAGE_BUTTON_GAP = 10;
-// The account menu's corner, relative to the name button's bottom-left corner.
-constexpr GTPoint MENU_OFFSET { 1, 2 };
+// Where the bar lies in the launcher's client area.
+constexpr GTPoint BAR_IN_FRAME { 1, 1 };
 
 constexpr const char* FACE = "微软雅黑";
 constexpr const char* GREETING = "Hi,欢迎您回来！";
@@ -176,7 +176,7 @@ void CDlgFrameTop::OnMaximizeOrRestore(GTWidget*) {
 
 void CDlgFrameTop::OnNameButton(GTWidget*) {
     const GTRect& button = m_name.Geometry();
-    m_owner.ShowAccountMenu(button.left + MENU_OFFSET.x, button.bottom + MENU_OFFSET.y);
+    m_owner.ShowAccountMenu(button.Offset(BAR_IN_FRAME.x, BAR_IN_FRAME.y));
 }
 
 // ---- window behaviour ----

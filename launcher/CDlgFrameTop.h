@@ -33,12 +33,12 @@ public:
     // its size. The launcher then places the bar again (CDlgFrameTop::FollowFrame), which finds it
     // where it already is.
     virtual void MoveFrameTo(int x, int y) = 0;
-    // The name button was clicked: open the account menu with its top-left corner at (x, y) in the
-    // launcher's client coordinates. The bar lies one pixel right of and below the launcher's
-    // client origin, so the menu opens one pixel left of the name button and one pixel below it.
-    // The menu should treat CDlgFrameTop::NameButton as its button (it stays hot while the menu
-    // is open).
-    virtual void ShowAccountMenu(int x, int y) = 0;
+    // The name button was clicked: open the account menu below `button`, the name button's
+    // rectangle in the launcher's client coordinates (the bar lies one pixel right of and below
+    // the launcher's client origin), with its top-left corner one pixel below the button's
+    // bottom-left corner. The menu should treat CDlgFrameTop::NameButton as its button (it stays
+    // hot while the menu is open).
+    virtual void ShowAccountMenu(const GTRect& button) = 0;
 
 protected:
     ~CDlgFrameTopOwner() = default;

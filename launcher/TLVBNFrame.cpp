@@ -223,9 +223,9 @@ void TLVBNFrame::MoveFrameTo(int x, int y) {
     MoveWindow(x, y, window.Width(), window.Height());
 }
 
-void TLVBNFrame::ShowAccountMenu(int x, int y) {
-    ClientToScreen(x, y);
-    m_accountMenu.ShowAt(x, y);
+void TLVBNFrame::ShowAccountMenu(const GTRect& button) {
+    // A drop-down that the desktop keeps beside its button: above it where the screen ends.
+    m_accountMenu.ShowBeside(this, button, platform::PopupSide::Below, GTPoint { 0, 1 });
 }
 
 int TLVBNFrame::WorkAreaWidth() const {

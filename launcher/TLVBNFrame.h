@@ -80,7 +80,7 @@ public:
     platform::TargetId FrameTarget() const override { return Id(); }
     bool IsFrameMaximized() const override { return IsMaximized(); }
     void MoveFrameTo(int x, int y) override;
-    void ShowAccountMenu(int x, int y) override;
+    void ShowAccountMenu(const GTRect& button) override;
 
     // Overridden from KXSetupDlgOwner:
     platform::TargetId MainWindowTarget() const override { return Id(); }

@@ -245,6 +245,33 @@ struct WindowCreateParams {
     bool partOfOwner { false };
 };
 
+// Which side of its anchor rectangle an unmanaged pop-up opens on.
+enum class PopupSide {
+    // Below the anchor, left edges in line (a drop-down, a menu opened at a point). Where the
+    // monitor leaves no room below, it opens above; where none on the right, right edges in line.
+    Below,
+    // Right of the anchor, top edges in line (a sub-menu beside its entry). Where the monitor
+    // leaves no room on the right, it opens on the left; where none below, bottom edges in line.
+    Right,
+};
+
+// Where a pop-up opens: beside `rect`, on `side`, shifted by the offset (mirrored on an axis
+// where the pop-up flips to the other side).
+struct PopupAnchor {
+    WindowRect rect;
+    PopupSide side { PopupSide::Below };
+    int offsetX { 0 };
+    int offsetY { 0 };
+};
+
+// The screen rectangle of a `width` × `height` pop-up opened at `anchor` (its rectangle in
+// screen coordinates) inside `workArea`: on the asked side when the pop-up fits there, else on
+// the other side of each axis where it fits there, and what still sticks out is slid inside,
+// keeping the top-left corner on the screen. An empty work area leaves the asked place. This is
+// the rule desktops follow for anchored pop-ups, so a pop-up's client knows where it opens
+// before the desktop says so, and without a desktop at all.
+WindowRect PlacePopup(const PopupAnchor& anchor, int width, int height, const WindowRect& workArea);
+
 // Hears what happens to a window, beside its client (a drop shadow follows its target this way).
 // Each call comes after the client has handled the same change, on the user-interface thread.
 class WindowObserver {
@@ -318,6 +345,15 @@ public:
     // window carries the placement as a hint, which a window manager follows, and a desktop that
     // lets no program place its windows (Wayland) places it by its own rules.
     void Centre(const Window* over = nullptr);
+    // Shows an unmanaged window (WindowCreateParams::unmanaged) at `where`, whose rectangle is
+    // in the client coordinates of `anchor`, a window of this program. The desktop places it by
+    // PlacePopup's rule on the anchor's monitor and keeps it with the anchor's top-level window,
+    // also where no program may place windows itself (Wayland); Bounds() holds PlacePopup's
+    // answer until the desktop reports the place, which arrives as a move. With `grabInput` the
+    // window takes the mouse and the keyboard as it shows, as GrabInput does: a desktop lets a
+    // pop-up hold them only from its first showing. False when that grab was refused; the window
+    // shows all the same.
+    bool ShowBeside(const Window& anchor, const PopupAnchor& where, bool grabInput);
     // The smallest size the user can give a top-level window by dragging its edges; 0 × 0
     // removes the bound. The desktop may raise sizes the program sets below it as well.
     void SetMinimumTrackSize(int width, int height);

@@ -203,7 +203,7 @@ public:
     platform::TargetId FrameTarget() const override { return 0; }
     bool IsFrameMaximized() const override { return false; }
     void MoveFrameTo(int, int) override {}
-    void ShowAccountMenu(int, int) override {}
+    void ShowAccountMenu(const GTRect&) override {}
 };
 
 class GalleryWindow : public GTWindow {

@@ -176,6 +176,8 @@ bool Window::Create(WindowClient& client, const WindowCreateParams& params, std:
     impl->surface = std::make_unique<HostSurface>(impl->widget, *impl);
     impl->Connect();
     gtk_widget_realize(impl->widget);
+    if (impl->unmanaged)
+        g_signal_connect(gtk_widget_get_window(impl->widget), "moved-to-rect", G_CALLBACK(Impl::OnMovedToRect), impl);
     impl->alive = true;
     impl->ApplyExStyle();
     if (impl->part) impl->parent->RaiseParts();
@@ -260,6 +262,8 @@ void Window::Impl::Teardown(bool tellClient) {
     if (container && !IsEmbedded()) g_object_set_data(G_OBJECT(container), WINDOW_KEY, nullptr);
     if (widget) {
         g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        if (GdkWindow* native = OwnGdkWindow())
+            g_signal_handlers_disconnect_matched(native, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
         surface.reset();
         gtk_widget_destroy(widget);
         g_object_unref(widget);
@@ -498,6 +502,87 @@ void Window::Centre(const Window* over) {
     const int left = area.left + (area.Width() - width) / 2;
     const int top = area.top + (area.Height() - height) / 2;
     impl->SetBoundsNow(WindowRect { left, top, left + width, top + height });
+}
+
+namespace {
+
+// The point of the anchor rectangle and of the pop-up that PopupSide pins together, before any
+// flip: the desktop flips and slides from there by the same rule as PlacePopup.
+void PopupGravities(PopupSide side, GdkGravity& rectAnchor, GdkGravity& windowAnchor) {
+    rectAnchor = side == PopupSide::Below ? GDK_GRAVITY_SOUTH_WEST : GDK_GRAVITY_NORTH_EAST;
+    windowAnchor = GDK_GRAVITY_NORTH_WEST;
+}
+
+}  // namespace
+
+bool Window::ShowBeside(const Window& anchor, const PopupAnchor& where, bool grabInput) {
+    Impl* impl = m_impl;
+    if (!impl->alive || !impl->unmanaged || !anchor.IsAlive() || anchor.m_impl == impl) return false;
+    CallScope scope(impl);
+    Impl* top = anchor.m_impl;
+    while (top->IsEmbedded()) top = top->parent;
+    int anchorX = 0, anchorY = 0;
+    anchor.m_impl->ScreenOrigin(anchorX, anchorY);
+    const WindowRect onScreen { where.rect.left + anchorX, where.rect.top + anchorY, where.rect.right + anchorX,
+                                where.rect.bottom + anchorY };
+    const int width = impl->rect.Width();
+    const int height = impl->rect.Height();
+    const WindowRect area = WorkAreaAt(onScreen.left + onScreen.Width() / 2, onScreen.top + onScreen.Height() / 2);
+    const WindowRect placed =
+        PlacePopup(PopupAnchor { onScreen, where.side, where.offsetX, where.offsetY }, width, height, area);
+
+    GtkWindow* gtkWindow = GTK_WINDOW(impl->widget);
+    GtkWindow* topWindow = GTK_WINDOW(top->widget);
+    if (gtk_widget_get_visible(impl->widget)) gtk_widget_hide(impl->widget);
+    gtk_window_set_transient_for(gtkWindow, topWindow);
+    gtk_window_set_type_hint(gtkWindow, where.side == PopupSide::Below ? GDK_WINDOW_TYPE_HINT_DROPDOWN_MENU
+                                                                       : GDK_WINDOW_TYPE_HINT_POPUP_MENU);
+    // The toolkit keeps the place it was last asked for and would put the window back there:
+    // it is asked for the place the desktop is expected to choose.
+    gtk_window_move(gtkWindow, placed.left, placed.top);
+    gtk_window_resize(gtkWindow, std::max(1, width), std::max(1, height));
+    GdkWindow* gdkWindow = impl->OwnGdkWindow();
+    if (gdkWindow) {
+        gdk_window_resize(gdkWindow, std::max(1, width), std::max(1, height));
+        // The rectangle is relative to the anchor's top-level window; a desktop rejects an empty
+        // one.
+        GdkRectangle rect { onScreen.left - top->rect.left, onScreen.top - top->rect.top, std::max(1, onScreen.Width()),
+                            std::max(1, onScreen.Height()) };
+        GdkGravity rectAnchor, windowAnchor;
+        PopupGravities(where.side, rectAnchor, windowAnchor);
+        gdk_window_move_to_rect(gdkWindow, &rect, rectAnchor, windowAnchor,
+                                static_cast<GdkAnchorHints>(GDK_ANCHOR_FLIP | GDK_ANCHOR_SLIDE), where.offsetX,
+                                where.offsetY);
+    }
+    const WindowRect old = impl->rect;
+    impl->rect = placed;
+    impl->pendingBounds.clear();
+    if (old.left != placed.left || old.top != placed.top) impl->Moved(placed.left, placed.top);
+    if (!impl->alive) return false;
+
+    // The grab shows the window itself: a desktop gives a pop-up the input only as it maps it.
+    const bool grabbed = grabInput && gdkWindow && (impl->inputGrabbed || impl->GrabWholeSeat(true));
+    gtk_widget_show(impl->widget);
+    impl->NotifyShown();
+    return grabbed || !grabInput;
+}
+
+gboolean Window::Impl::OnMovedToRect(GdkWindow*, gpointer, gpointer finalRect, gboolean, gboolean, Impl* self) {
+    if (!self->alive || !finalRect) return FALSE;
+    GtkWindow* owner = gtk_window_get_transient_for(GTK_WINDOW(self->widget));
+    Impl* top = nullptr;
+    for (Impl* candidate : TopLevels()) {
+        if (candidate->alive && candidate->widget == GTK_WIDGET(owner)) top = candidate;
+    }
+    if (!top) return FALSE;
+    const auto* place = static_cast<const GdkRectangle*>(finalRect);
+    const int left = top->rect.left + place->x;
+    const int topY = top->rect.top + place->y;
+    if (left == self->rect.left && topY == self->rect.top) return FALSE;
+    CallScope scope(self);
+    self->rect = WindowRect { left, topY, left + self->rect.Width(), topY + self->rect.Height() };
+    self->Moved(left, topY);
+    return FALSE;
 }
 
 void Window::SetMinimumTrackSize(int width, int height) {

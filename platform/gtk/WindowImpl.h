@@ -87,6 +87,8 @@ struct Window::Impl {
     bool grabbed { false };
     // GrabInput's grab of the whole seat (pointer and keyboard).
     bool inputGrabbed { false };
+    // The keyboard whose keys the toolkit hands to this window during that grab.
+    GdkDevice* keyboardGrab { nullptr };
     std::vector<WindowObserver*> observers;
     // Whether observers last heard the window shown.
     bool shownNotified { false };
@@ -118,6 +120,8 @@ struct Window::Impl {
     void ApplyCursor();
     void ReleaseGrab();
     void ReleaseInputGrab();
+    // Grabs the whole seat for this window (GrabInput); `showing` shows the window as part of it.
+    bool GrabWholeSeat(bool showing);
     void KillAllTimers();
     void Teardown(bool tellClient);
     void SetBoundsNow(const WindowRect& r);
@@ -143,6 +147,10 @@ struct Window::Impl {
     static gboolean OnFocus(GtkWidget*, GdkEventFocus* event, Impl* self);
     static gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* event, Impl* self);
     static void OnRealize(GtkWidget*, Impl* self);
+    // The desktop placed an anchored pop-up (ShowBeside); `finalRect` is relative to the top-level
+    // window it is transient for.
+    static gboolean OnMovedToRect(GdkWindow*, gpointer flippedRect, gpointer finalRect, gboolean flippedX,
+                                  gboolean flippedY, Impl* self);
     static gboolean OnTimer(gpointer data);
 };
 

@@ -12,13 +12,17 @@ namespace platform {
 namespace {
 
 // The pointer's position (whole pixels, in the window and on the screen) and the modifier state
-// of a button or motion event.
+// of a button or motion event. The screen position is the window's own origin plus the point:
+// a desktop that tells no program where its windows are (Wayland) reports its own origins, and
+// the client's screen coordinates must agree with the places it gave its pop-ups.
 template <typename PointerEvent>
-void SetPointer(MouseInput& input, const PointerEvent& event) {
+void SetPointer(const Window::Impl& impl, MouseInput& input, const PointerEvent& event) {
     input.x = static_cast<int>(std::floor(event.x));
     input.y = static_cast<int>(std::floor(event.y));
-    input.screenX = static_cast<int>(std::floor(event.x_root));
-    input.screenY = static_cast<int>(std::floor(event.y_root));
+    int originX = 0, originY = 0;
+    impl.ScreenOrigin(originX, originY);
+    input.screenX = originX + input.x;
+    input.screenY = originY + input.y;
     input.state = InputStateOf(event.state);
 }
 
@@ -53,6 +57,8 @@ bool GrabSeat(GdkWindow* window, GdkSeatCapabilities capabilities) {
 void UngrabSeat(GdkWindow* window) {
     if (GdkSeat* seat = SeatOf(window)) gdk_seat_ungrab(seat);
 }
+
+void ShowForGrab(GdkSeat*, GdkWindow*, gpointer widget) { gtk_widget_show(GTK_WIDGET(widget)); }
 
 }  // namespace
 
@@ -93,7 +99,7 @@ gboolean Window::Impl::OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* se
     MouseInput input;
     if (!MouseButtonOf(event->button, input.button)) return FALSE;
     CallScope scope(self);
-    SetPointer(input, *event);
+    SetPointer(*self, input, *event);
 
     GtkSettings* settings = gtk_widget_get_settings(self->widget);
     gint doubleTime = 400, doubleDistance = 5;
@@ -122,13 +128,15 @@ gboolean Window::Impl::OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* se
                 }
             }
         } else {
-            gtk_window_begin_move_drag(gtkWindow, event->button, input.screenX, input.screenY, event->time);
+            gtk_window_begin_move_drag(gtkWindow, event->button, static_cast<gint>(event->x_root),
+                                       static_cast<gint>(event->y_root), event->time);
         }
         return TRUE;
     }
     GdkWindowEdge edge;
     if (!input.doubleClick && (self->style & WS_THICKFRAME) && ResizeEdge(zone, edge))
-        gtk_window_begin_resize_drag(gtkWindow, edge, event->button, input.screenX, input.screenY, event->time);
+        gtk_window_begin_resize_drag(gtkWindow, edge, event->button, static_cast<gint>(event->x_root),
+                                     static_cast<gint>(event->y_root), event->time);
     return TRUE;
 }
 
@@ -137,7 +145,7 @@ gboolean Window::Impl::OnButtonRelease(GtkWidget*, GdkEventButton* event, Impl* 
     MouseInput input;
     if (!MouseButtonOf(event->button, input.button)) return FALSE;
     CallScope scope(self);
-    SetPointer(input, *event);
+    SetPointer(*self, input, *event);
     if (!self->client) return TRUE;
     // Without capture, a release over another zone is not the client's.
     if (!self->captured && !self->IsChild()) {
@@ -152,7 +160,7 @@ gboolean Window::Impl::OnMotion(GtkWidget*, GdkEventMotion* event, Impl* self) {
     if (!self->alive || event->window != self->OwnGdkWindow()) return FALSE;
     CallScope scope(self);
     MouseInput input;
-    SetPointer(input, *event);
+    SetPointer(*self, input, *event);
     if (!self->client) return TRUE;
     int zone = (self->captured || self->IsChild()) ? HTCLIENT : self->client->OnHitTest(input.x, input.y);
     if (zone != HTCLIENT) {
@@ -196,8 +204,11 @@ gboolean Window::Impl::OnScroll(GtkWidget*, GdkEventScroll* event, Impl* self) {
     if (event->direction == GDK_SCROLL_SMOOTH) delta = static_cast<int>(std::lround(-event->delta_y * 120));
     if (delta == 0) return TRUE;
     CallScope scope(self);
-    self->client->OnMouseWheel(static_cast<int>(event->x_root), static_cast<int>(event->y_root), delta,
-                               InputStateOf(event->state));
+    int screenX = 0, screenY = 0;
+    self->ScreenOrigin(screenX, screenY);
+    screenX += static_cast<int>(std::floor(event->x));
+    screenY += static_cast<int>(std::floor(event->y));
+    self->client->OnMouseWheel(screenX, screenY, delta, InputStateOf(event->state));
     return TRUE;
 }
 
@@ -268,15 +279,32 @@ bool Window::GrabInput() {
     if (impl->inputGrabbed) return true;
     GdkWindow* gdkWindow = impl->OwnGdkWindow();
     if (!gdkWindow || !gdk_window_is_visible(gdkWindow)) return false;
+    return impl->GrabWholeSeat(false);
+}
+
+bool Window::Impl::GrabWholeSeat(bool showing) {
+    GdkWindow* gdkWindow = OwnGdkWindow();
+    GdkSeat* seat = SeatOf(gdkWindow);
+    if (!seat) return false;
     // Not the owner's events: every event is reported to this window, so the client sees the
-    // presses outside it too (and closes a menu on them).
-    impl->inputGrabbed = GrabSeat(gdkWindow, GDK_SEAT_CAPABILITY_ALL);
-    return impl->inputGrabbed;
+    // presses outside it too (and closes a menu on them). Shown by the grab itself: a desktop
+    // that gives pop-ups the input only as they map (Wayland) makes a grabbing pop-up of it.
+    inputGrabbed = gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr,
+                                 showing ? ShowForGrab : nullptr, showing ? widget : nullptr) == GDK_GRAB_SUCCESS;
+    // A desktop may keep the keyboard's focus on the window below the pop-up: the toolkit then
+    // hands the keys to the pop-up all the same.
+    keyboardGrab = inputGrabbed ? gdk_seat_get_keyboard(seat) : nullptr;
+    if (keyboardGrab) gtk_device_grab_add(widget, keyboardGrab, TRUE);
+    return inputGrabbed;
 }
 
 void Window::ReleaseInput() { m_impl->ReleaseInputGrab(); }
 
 void Window::Impl::ReleaseInputGrab() {
+    if (keyboardGrab) {
+        gtk_device_grab_remove(widget, keyboardGrab);
+        keyboardGrab = nullptr;
+    }
     if (!inputGrabbed) return;
     inputGrabbed = false;
     UngrabSeat(OwnGdkWindow());

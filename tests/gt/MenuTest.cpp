@@ -406,38 +406,6 @@ TEST_F(MenuTest, KeysGoToTheDeepestOpenMenu) {
     EXPECT_EQ(Delivered(), std::vector<int> { ID_EXIT });
 }
 
-TEST_F(MenuTest, PlacementFlipsAtTheRightAndBottomEdgesAndStaysInsideTheWorkArea) {
-    const GTSize size { 160, 100 };
-    const int parentWidth = 150;
-    const GTRect low { 0, 0, 1280, 120 };
-    struct Case {
-        const char* name;
-        GTPoint at;
-        bool subMenu;
-        GTRect work;
-        GTPoint expected;
-    };
-    const Case cases[] = {
-        { "room everywhere", { 300, 200 }, false, WORK_AREA, { 300, 200 } },
-        { "right edge: left of the point", { 1200, 200 }, false, WORK_AREA, { 1040, 200 } },
-        { "bottom edge: above the point", { 300, 900 }, false, WORK_AREA, { 300, 800 } },
-        { "bottom-right corner", { 1200, 900 }, false, WORK_AREA, { 1040, 800 } },
-        { "left edge: pushed inside", { -30, 200 }, false, WORK_AREA, { 0, 200 } },
-        { "top edge: pushed inside", { 300, -20 }, false, WORK_AREA, { 300, 0 } },
-        { "taller than the work area: its top on the screen", { 300, 50 }, false, low, { 300, 0 } },
-        // A sub-menu opens at its parent's right edge − 4 (the parent here: x 1100, 150 wide).
-        { "sub-menu, right edge: left of its parent", { 1246, 200 }, true, WORK_AREA, { 1100 - 160, 200 } },
-        { "sub-menu, bottom edge: ends at its entry's bottom", { 300, 900 }, true, WORK_AREA, { 300, 822 } },
-        { "sub-menu, left edge: beside its parent", { 146, 200 }, true, WORK_AREA, { 146, 200 } },
-        { "sub-menu, top edge: upwards but not above the top", { 300, 60 }, true, low, { 300, 0 } },
-        { "no work area: the point", { 5000, 5000 }, false, GTRect {}, { 5000, 5000 } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(GTMenu::Place(c.at, size, c.work, c.subMenu, parentWidth), c.expected);
-    }
-}
-
 TEST_F(MenuTest, MenusOpenedAtTheScreenEdgesKeepTheirSubMenusOnTheScreen) {
     struct Case {
         const char* name;
@@ -456,10 +424,10 @@ TEST_F(MenuTest, MenusOpenedAtTheScreenEdgesKeepTheirSubMenusOnTheScreen) {
         const GTRect m = menu.ScreenRect(), s = sub.ScreenRect();
         EXPECT_EQ(m.Intersect(WORK_AREA), m);
         EXPECT_EQ(s.Intersect(WORK_AREA), s);
-        // Beside the parent: overlapping its right edge by 4, or right against its left edge.
-        EXPECT_TRUE(s.left == m.right - 4 || s.right == m.left) << s.left << " " << m.left << " " << m.right;
+        // Beside the parent, overlapping its right edge or its left edge by 4.
+        EXPECT_TRUE(s.left == m.right - 4 || s.right == m.left + 4) << s.left << " " << m.left << " " << m.right;
         if (std::string(c.name) == "right") {
-            EXPECT_EQ(s.right, m.left);
+            EXPECT_EQ(s.right, m.left + 4);
         }
         if (std::string(c.name) == "bottom") {
             EXPECT_EQ(s.bottom, m.top + menu.Items()[1]->rect.bottom);

@@ -94,6 +94,27 @@ TEST_F(RealMenuTest, TheMenuOpensAsARealWindowAndARealClickDeliversItsCommand) {
     EXPECT_TRUE(synthetic::PumpUntil([&] { return !synthetic::FindDesktopWindow(MENU_TITLE); }, 5s));
 }
 
+TEST_F(RealMenuTest, AtTheScreensCornerTheDesktopFlipsTheMenuWhereTheMenuExpectsIt) {
+    OwnerWindow owner;
+    OpenOwner(owner);
+    GTMenu menu;
+    ASSERT_NE(BuildMenu(menu, owner), nullptr);
+    const platform::WindowRect work = platform::Window::WorkAreaAt(0, 0);
+    menu.ShowAt(work.right - 10, work.bottom - 10);
+    WaitOpen(menu);
+    std::optional<platform::WindowRect> onScreen;
+    ASSERT_TRUE(synthetic::PumpUntil(
+        [&] {
+            onScreen = synthetic::FindDesktopWindow(MENU_TITLE);
+            return onScreen && onScreen->left == menu.ScreenRect().left && onScreen->top == menu.ScreenRect().top;
+        },
+        5s));
+    // Flipped on both axes: its bottom-right pixel is the point's.
+    EXPECT_EQ(onScreen->right, work.right - 9);
+    EXPECT_EQ(onScreen->bottom, work.bottom - 9);
+    EXPECT_EQ(menu.GetWindowRect(), menu.ScreenRect());
+}
+
 TEST_F(RealMenuTest, AClickOutsideClosesTheMenuAndReachesNobody) {
     OwnerWindow owner;
     OpenOwner(owner);

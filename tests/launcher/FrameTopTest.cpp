@@ -54,13 +54,13 @@ public:
     platform::TargetId FrameTarget() const override { return Id(); }
     bool IsFrameMaximized() const override { return maximized; }
     void MoveFrameTo(int x, int y) override { moves.push_back(GTPoint { x, y }); }
-    void ShowAccountMenu(int x, int y) override { menus.push_back(GTPoint { x, y }); }
+    void ShowAccountMenu(const GTRect& button) override { menus.push_back(button); }
 
     bool maximized { false };
     std::vector<int> pages;
     std::vector<std::uintptr_t> commands;  // WM_SYSCOMMAND's wParam, in posting order
     std::vector<GTPoint> moves;
-    std::vector<GTPoint> menus;
+    std::vector<GTRect> menus;
 
 protected:
     void OnMessage(platform::Message& message) override {
@@ -278,10 +278,9 @@ TEST_F(FrameTopTest, NameButtonShowsTheAccountAndOpensTheAccountMenuBelowIt) {
     EXPECT_EQ(m_bar.NameButton().Caption(), "abc");
     EXPECT_EQ(m_bar.Account(), "abc");
 
-    // The button spans (20, 33)-(170, 57); the menu's corner is one right of its left edge and
-    // two below its bottom, in the launcher's client coordinates.
+    // The button spans (20, 33)-(170, 57) of the bar, which lies at (1, 1) of the launcher.
     Click(m_bar.NameButton());
-    EXPECT_EQ(m_frame.menus, std::vector<GTPoint> { (GTPoint { 21, 59 }) });
+    EXPECT_EQ(m_frame.menus, std::vector<GTRect> { (GTRect { 21, 34, 171, 58 }) });
     EXPECT_TRUE(m_frame.commands.empty());
 }
 
@@ -329,7 +328,7 @@ public:
         const GTRect r = GetWindowRect();
         MoveWindow(x, y, r.Width(), r.Height());
     }
-    void ShowAccountMenu(int, int) override {}
+    void ShowAccountMenu(const GTRect&) override {}
 
     // Overridden from GTWindow:
     void OnMove(int, int) override {
