@@ -230,6 +230,7 @@ void GTMenu::Open(GTWindow* anchor, const GTRect& rect, const GTRect& onScreen, 
         // The desktop places the window beside its anchor (it may not let a program put windows
         // anywhere else); without an anchor window, where the rule says.
         MoveWindow(GTRect::FromSize(m_screen.left, m_screen.top, m_width, m_height));
+        m_shadow.Prepare();
         const bool grab = !m_parent;
         bool held = false;
         if (anchor && anchor->IsWindow()) {

@@ -21,16 +21,8 @@ Shadows& ProcessShadows() {
 }
 
 GTRect ToGT(const platform::WindowRect& r) { return GTRect { r.left, r.top, r.right, r.bottom }; }
-platform::WindowRect ToPlatform(const GTRect& r) { return platform::WindowRect { r.left, r.top, r.right, r.bottom }; }
 
 }  // namespace
-
-// The shadow window's client: it paints nothing (its picture is pushed) and never closes by
-// itself.
-class GTShandowCtrl::ShadowClient : public platform::WindowClient {
-public:
-    void OnClose() override {}
-};
 
 bool GTShandowCtrl::InitShadows() {
     Shadows& shadows = ProcessShadows();
@@ -65,10 +57,7 @@ bool GTShandowCtrl::Attach(platform::Window* target) {
     ProcessShadows().targets[target] = this;
     target->AddObserver(this);
     m_status = STATUS_ENABLED;
-    if (platform::IsCompositionEnabled()) {
-        m_status |= STATUS_COMPOSITED;
-        MakeShadowWindow();
-    }
+    if (platform::IsCompositionEnabled()) m_status |= STATUS_COMPOSITED;
     m_lastWidth = target->ClientWidth();
     m_lastHeight = target->ClientHeight();
     Update();
@@ -77,52 +66,28 @@ bool GTShandowCtrl::Attach(platform::Window* target) {
 
 void GTShandowCtrl::Detach() {
     if (m_target) m_target->RemoveObserver(this);
-    ForgetTarget();
+    ForgetTarget(true);
 }
 
-void GTShandowCtrl::ForgetTarget() {
+void GTShandowCtrl::ForgetTarget(bool takeAway) {
     if (m_target) {
         auto& targets = ProcessShadows().targets;
         auto found = targets.find(m_target);
         if (found != targets.end() && found->second == this) targets.erase(found);
+        if (takeAway) HideShadow();
     }
-    DropShadowWindow();
     m_target = nullptr;
     m_status = 0;
     m_redrawOnPaint = false;
 }
 
-platform::Window* GTShandowCtrl::ShadowWindow() const {
-    return m_shadow && m_shadow->IsAlive() ? m_shadow.get() : nullptr;
+platform::WindowRect GTShandowCtrl::ShadowRect() const {
+    return m_target && (m_status & STATUS_SHADOW_VISIBLE) ? m_target->MarginPictureRect() : platform::WindowRect {};
 }
 
-bool GTShandowCtrl::MakeShadowWindow() {
-    if (ShadowWindow()) return true;
-    if (!m_target) return false;
-    platform::WindowCreateParams params;
-    params.style = platform::WS_POPUP;
-    params.exStyle = platform::WS_EX_LAYERED | platform::WS_EX_TRANSPARENT | platform::WS_EX_TOOLWINDOW;
-    params.parent = m_target;
-    // A menu's shadow is as unmanaged as the menu, so that both stay where they are put.
-    params.unmanaged = m_target->IsUnmanaged();
-    if (!m_client) m_client = std::make_unique<ShadowClient>();
-    return platform::Window::Create(*m_client, params, m_shadow);
-}
-
-void GTShandowCtrl::DropShadowWindow() {
-    if (m_shadow) m_shadow->Destroy();
-    m_shadow.reset();
+void GTShandowCtrl::HideShadow() {
+    if (m_target && m_target->IsAlive()) m_target->SetMarginPicture(nullptr, 0, 0);
     m_status &= ~STATUS_SHADOW_VISIBLE;
-}
-
-void GTShandowCtrl::ShowShadow(bool show) {
-    platform::Window* shadow = ShadowWindow();
-    if (!shadow) return;
-    if (show) {
-        shadow->Show(platform::SW_SHOWNOACTIVATE);
-    } else {
-        shadow->Show(platform::SW_HIDE);
-    }
 }
 
 void GTShandowCtrl::Update() {
@@ -133,45 +98,40 @@ void GTShandowCtrl::Update() {
     }
     if (m_status & STATUS_SHADOW_VISIBLE) {
         Redraw();
-        ShowShadow(true);
     } else {
-        ShowShadow(false);
+        HideShadow();
     }
 }
 
+void GTShandowCtrl::Prepare() {
+    if (!(m_status & STATUS_ENABLED) || !(m_status & STATUS_COMPOSITED) || !m_target) return;
+    if (m_target->IsMaximized() || m_target->IsMinimized()) return;
+    m_status |= STATUS_SHADOW_VISIBLE;
+    Redraw();
+}
+
 void GTShandowCtrl::Redraw() {
-    platform::Window* shadow = ShadowWindow();
-    if (!shadow || !m_target) return;
+    if (!m_target) return;
     const int width = m_target->ClientWidth(), height = m_target->ClientHeight();
-    const GTRect place = ShadowRectFor(m_style, ToGT(m_target->Bounds()));
+    const platform::WindowRect bounds = m_target->Bounds();
+    const GTRect place = ShadowRectFor(m_style, ToGT(bounds));
     if (place.IsEmpty()) {
-        ShowShadow(false);
+        HideShadow();
         return;
     }
     static const platform::WindowRegion wholeWindow;
     std::unique_ptr<GTImage> picture =
         MakeShadowPicture(m_style, width, height, m_target->HasRegion() ? m_target->Region() : wholeWindow);
-    shadow->SetBounds(ToPlatform(place));
-    shadow->Surface().PushLayered(picture->Surface());
+    m_target->SetMarginPicture(picture->Surface(), place.left - bounds.left, place.top - bounds.top);
     m_redrawOnPaint = false;
-}
-
-void GTShandowCtrl::Follow() {
-    platform::Window* shadow = ShadowWindow();
-    if (!shadow || !m_target) return;
-    const GTRect place = ShadowRectFor(m_style, ToGT(m_target->Bounds()));
-    const platform::WindowRect now = shadow->Bounds();
-    shadow->SetBounds(
-        platform::WindowRect { place.left, place.top, place.left + now.Width(), place.top + now.Height() });
 }
 
 void GTShandowCtrl::OnCompositionChanged() {
     if (platform::IsCompositionEnabled()) {
         m_status |= STATUS_COMPOSITED;
-        MakeShadowWindow();
     } else {
         m_status &= ~STATUS_COMPOSITED;
-        DropShadowWindow();
+        HideShadow();
     }
     Update();
 }
@@ -179,21 +139,18 @@ void GTShandowCtrl::OnCompositionChanged() {
 // ---- the target's changes ----
 
 void GTShandowCtrl::OnWindowMoved(platform::Window&) {
-    // The picture stays the same: only its place changes.
-    if (m_status & STATUS_SHADOW_VISIBLE) Follow();
+    // The shadow is part of its window: the move carried it along.
 }
 
 void GTShandowCtrl::OnWindowResized(platform::Window&, int type, int width, int height) {
     if (!(m_status & STATUS_ENABLED) || !(m_status & STATUS_COMPOSITED)) return;
     if (type == platform::SIZE_MAXIMIZED || type == platform::SIZE_MINIMIZED) {
-        ShowShadow(false);
-        m_status &= ~STATUS_SHADOW_VISIBLE;
+        HideShadow();
     } else if (m_target && m_target->IsVisible()) {
         m_status |= STATUS_TARGET_VISIBLE;
         if (!(m_status & STATUS_SHADOW_VISIBLE)) {
             m_status |= STATUS_SHADOW_VISIBLE;
             Redraw();
-            ShowShadow(true);
         } else if (width <= m_lastWidth && height <= m_lastHeight) {
             // A shadow never lags outside a shrinking window; a growing one is redrawn once the
             // window has painted at its new size, which hides the lag.
@@ -213,16 +170,17 @@ void GTShandowCtrl::OnWindowPainted(platform::Window&) {
 void GTShandowCtrl::OnWindowShown(platform::Window&, bool shown) {
     if (!(m_status & STATUS_ENABLED) || !(m_status & STATUS_COMPOSITED)) return;
     if (shown) {
-        m_status |= STATUS_SHADOW_VISIBLE | STATUS_TARGET_VISIBLE;
+        m_status |= STATUS_TARGET_VISIBLE;
+        if (m_target && (m_target->IsMaximized() || m_target->IsMinimized())) return;
+        m_status |= STATUS_SHADOW_VISIBLE;
         Redraw();
-        ShowShadow(true);
     } else {
-        ShowShadow(false);
+        // The picture stays around the hidden window, ready for its next showing.
         m_status &= ~(STATUS_SHADOW_VISIBLE | STATUS_TARGET_VISIBLE);
     }
 }
 
 void GTShandowCtrl::OnWindowDestroyed(platform::Window&) {
-    // The platform forgets its observers of a window that goes.
-    ForgetTarget();
+    // The platform forgets its observers of a window that goes, and the picture with the window.
+    ForgetTarget(false);
 }

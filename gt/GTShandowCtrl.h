@@ -8,14 +8,16 @@
 
 class GTWindow;
 
-// A soft drop shadow under a borderless window: a separate click-through window with per-pixel
-// alpha, holding the picture of MakeShadowPicture, that follows its target's moves, sizes,
-// showing and hiding and goes with it.
+// A soft drop shadow under a borderless window: the picture of MakeShadowPicture, drawn by the
+// target window itself in a transparent margin around its client area that lets the mouse through
+// (platform::Window::SetMarginPicture). It follows its target's sizes, showing and hiding, and goes
+// with it; moves carry it along, and a desktop that places windows by its own rules (Wayland)
+// keeps it under its window.
 //
-// The shadow is shown exactly while the screen is composited: only a compositor shows the
-// picture's alpha, and none draws a shadow of its own for an undecorated window. Without one no
-// shadow window exists; when a compositor starts, the shadows of every attached target appear,
-// and when it stops they go again.
+// The shadow is shown exactly while the screen is composited and the target is neither maximised
+// nor minimised: only a compositor shows the picture's alpha, and none draws a shadow of its own
+// for an undecorated window. When a compositor starts, the shadows of every attached target
+// appear, and when it stops they go again.
 //
 // InitShadows prepares the process once (at start-up); before it, Attach does nothing. Every
 // attached target is in one map, target window to its shadow (Find). User-interface thread only.
@@ -46,6 +48,9 @@ public:
     void Detach();
     // Shows or hides the shadow by the target's state and the compositor's, redrawing it when shown.
     void Update();
+    // Puts the shadow around a hidden target that is about to be shown at its present size: a
+    // pop-up's margin must be in place before the desktop places the pop-up.
+    void Prepare();
 
     // Looks; they take effect at the next redraw.
     void SetDarkness(std::uint8_t darkness) { m_style.darkness = darkness; }
@@ -60,8 +65,8 @@ public:
 
     std::uint32_t Status() const { return m_status; }
     platform::Window* Target() const { return m_target; }
-    // The shadow window while one exists (attached, composited screen).
-    platform::Window* ShadowWindow() const;
+    // The shadow's screen rectangle; empty while none is shown.
+    platform::WindowRect ShadowRect() const;
 
     // Overridden from platform::WindowObserver:
     void OnWindowMoved(platform::Window& window) override;
@@ -71,22 +76,16 @@ public:
     void OnWindowDestroyed(platform::Window& window) override;
 
 private:
-    class ShadowClient;
-
     // The compositor started or stopped.
     void OnCompositionChanged();
-    bool MakeShadowWindow();
-    void DropShadowWindow();
-    // Leaves the map and the target, dropping the shadow window; the observer is the caller's.
-    void ForgetTarget();
-    void ShowShadow(bool show);
-    // Computes the picture for the target's size and shape, and puts it at the target's place.
+    // Leaves the map and the target, taking the shadow away from a target that stays
+    // (`takeAway`); the observer is the caller's.
+    void ForgetTarget(bool takeAway);
+    void HideShadow();
+    // Computes the picture for the target's size and shape, and puts it around the target.
     void Redraw();
-    void Follow();
 
     platform::Window* m_target { nullptr };
-    std::unique_ptr<ShadowClient> m_client;
-    std::unique_ptr<platform::Window> m_shadow;
     std::uint32_t m_status { 0 };
     GTShadowStyle m_style;
     int m_lastWidth { 0 };

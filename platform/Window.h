@@ -7,6 +7,8 @@
 
 #include "platform/MessageQueue.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace platform {
 
 class Window;
@@ -370,6 +372,18 @@ public:
     // colour-key pixels (0x00BBGGRR) fully transparent and everything else at `alpha` of 255.
     // Without them, it shows only what a layered painter pushed through its surface.
     void SetLayeredAttributes(std::uint32_t colorKey, std::uint8_t alpha, std::uint32_t flags);
+
+    // A picture around a top-level window (a drop shadow): `picture` (ARGB32, copied) with its
+    // top-left corner at (x, y) of the client area, drawn under the client's own pixels. Where it
+    // reaches outside the client area the window grows a transparent margin to hold it, which
+    // lets the mouse through; Bounds(), client coordinates and the client's size stay those of
+    // the client area, and the desktop places and maximises the window by that area too. The
+    // margin shows only where the desktop composites. A null picture takes the margin away.
+    void SetMarginPicture(cairo_surface_t* picture, int x, int y);
+    // The picture's screen rectangle; empty without one or while the window is hidden.
+    WindowRect MarginPictureRect() const;
+    // Where the client area's top-left corner lies in NativeWindow (platform code only).
+    void ClientOriginInNative(int& x, int& y) const;
 
     // The drawing target of the window's painters.
     WindowSurface& Surface();

@@ -50,7 +50,7 @@ int GtkWindowSurface::Height() const { return m_widget ? gtk_widget_get_allocate
 bool GtkWindowSurface::Present(cairo_surface_t* image, int x, int y) {
     if (!m_widget || !image) return false;
     if (!m_drawContext) {
-        gtk_widget_queue_draw_area(m_widget, x, y, cairo_image_surface_get_width(image),
+        gtk_widget_queue_draw_area(m_widget, x + m_originX, y + m_originY, cairo_image_surface_get_width(image),
                                    cairo_image_surface_get_height(image));
         return false;
     }
@@ -89,6 +89,7 @@ bool GtkWindowSurface::PushLayered(cairo_surface_t* image) {
     cairo_surface_flush(m_layered);
 
     cairo_region_t* shape = VisibleRegion(m_layered);
+    cairo_region_translate(shape, m_originX, m_originY);
     gtk_widget_input_shape_combine_region(m_widget, shape);
     cairo_region_destroy(shape);
     gtk_widget_queue_draw(m_widget);

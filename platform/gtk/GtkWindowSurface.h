@@ -45,11 +45,18 @@ public:
     bool HasLayeredPicture() const { return m_layered != nullptr; }
     // Forgets the layered picture and the input shape (the window becomes an ordinary one).
     void DropLayeredPicture();
+    // Where the surface's (0, 0) lies in the widget: the widget may hold a margin around it.
+    void SetOrigin(int x, int y) {
+        m_originX = x;
+        m_originY = y;
+    }
 
 private:
     GtkWidget* m_widget { nullptr };
     cairo_t* m_drawContext { nullptr };
     cairo_surface_t* m_layered { nullptr };
+    int m_originX { 0 };
+    int m_originY { 0 };
 };
 
 }  // namespace platform

@@ -79,8 +79,12 @@ std::optional<std::uint32_t> ReadWindowPixel(const Window& window, int x, int y)
     auto* widget = static_cast<GtkWidget*>(window.NativeWindow());
     GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!gdkWindow || !gdk_window_is_viewable(gdkWindow)) return std::nullopt;
-    if (x < 0 || y < 0 || x >= gdk_window_get_width(gdkWindow) || y >= gdk_window_get_height(gdkWindow))
-        return std::nullopt;
+    if (x < 0 || y < 0 || x >= window.ClientWidth() || y >= window.ClientHeight()) return std::nullopt;
+    int originX = 0, originY = 0;
+    window.ClientOriginInNative(originX, originY);
+    x += originX;
+    y += originY;
+    if (x >= gdk_window_get_width(gdkWindow) || y >= gdk_window_get_height(gdkWindow)) return std::nullopt;
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdkWindow, x, y, 1, 1);
     if (!pixbuf) return std::nullopt;
     const guchar* p = gdk_pixbuf_get_pixels(pixbuf);

@@ -274,6 +274,10 @@ void Window::Impl::Teardown(bool tellClient) {
         cairo_surface_destroy(layerBuffer);
         layerBuffer = nullptr;
     }
+    if (marginPicture) {
+        cairo_surface_destroy(marginPicture);
+        marginPicture = nullptr;
+    }
     destroying = false;
 }
 
@@ -539,14 +543,17 @@ bool Window::ShowBeside(const Window& anchor, const PopupAnchor& where, bool gra
                                                                        : GDK_WINDOW_TYPE_HINT_POPUP_MENU);
     // The toolkit keeps the place it was last asked for and would put the window back there:
     // it is asked for the place the desktop is expected to choose.
-    gtk_window_move(gtkWindow, placed.left, placed.top);
-    gtk_window_resize(gtkWindow, std::max(1, width), std::max(1, height));
+    const WindowRect outer = impl->Outer(placed);
+    gtk_window_move(gtkWindow, outer.left, outer.top);
+    gtk_window_resize(gtkWindow, std::max(1, outer.Width()), std::max(1, outer.Height()));
     GdkWindow* gdkWindow = impl->OwnGdkWindow();
     if (gdkWindow) {
-        gdk_window_resize(gdkWindow, std::max(1, width), std::max(1, height));
-        // The rectangle is relative to the anchor's top-level window; a desktop rejects an empty
-        // one.
-        GdkRectangle rect { onScreen.left - top->rect.left, onScreen.top - top->rect.top, std::max(1, onScreen.Width()),
+        gdk_window_resize(gdkWindow, std::max(1, outer.Width()), std::max(1, outer.Height()));
+        // The rectangle is relative to the anchor's top-level desktop window; a desktop rejects
+        // an empty one. The pop-up's margin is its declared shadow, which the desktop leaves out
+        // when it places it.
+        const WindowRect topOuter = top->Outer(top->rect);
+        GdkRectangle rect { onScreen.left - topOuter.left, onScreen.top - topOuter.top, std::max(1, onScreen.Width()),
                             std::max(1, onScreen.Height()) };
         GdkGravity rectAnchor, windowAnchor;
         PopupGravities(where.side, rectAnchor, windowAnchor);
@@ -575,9 +582,12 @@ gboolean Window::Impl::OnMovedToRect(GdkWindow*, gpointer, gpointer finalRect, g
         if (candidate->alive && candidate->widget == GTK_WIDGET(owner)) top = candidate;
     }
     if (!top) return FALSE;
+    // The final rectangle leaves the pop-up's margin out, and is relative to the top-level's
+    // desktop window.
     const auto* place = static_cast<const GdkRectangle*>(finalRect);
-    const int left = top->rect.left + place->x;
-    const int topY = top->rect.top + place->y;
+    const WindowRect topOuter = top->Outer(top->rect);
+    const int left = topOuter.left + place->x;
+    const int topY = topOuter.top + place->y;
     if (left == self->rect.left && topY == self->rect.top) return FALSE;
     CallScope scope(self);
     self->rect = WindowRect { left, topY, left + self->rect.Width(), topY + self->rect.Height() };
@@ -611,9 +621,10 @@ void Window::Impl::SetBoundsNow(const WindowRect& r) {
         gtk_widget_set_size_request(widget, wanted.Width(), wanted.Height());
     } else {
         GtkWindow* gtkWindow = GTK_WINDOW(widget);
-        gtk_window_move(gtkWindow, wanted.left, wanted.top);
+        const WindowRect outer = Outer(wanted);
+        gtk_window_move(gtkWindow, outer.left, outer.top);
         // The desktop cannot show an empty window; the client still sees the size it asked for.
-        gtk_window_resize(gtkWindow, std::max(1, wanted.Width()), std::max(1, wanted.Height()));
+        gtk_window_resize(gtkWindow, std::max(1, outer.Width()), std::max(1, outer.Height()));
         pendingBounds.push_back(wanted);
         if (pendingBounds.size() > 32) pendingBounds.pop_front();
     }
@@ -682,7 +693,7 @@ void Window::ScreenToClient(int& x, int& y) const {
 gboolean Window::Impl::OnConfigure(GtkWidget*, GdkEventConfigure* event, Impl* self) {
     if (!self->alive) return FALSE;
     CallScope scope(self);
-    WindowRect now { event->x, event->y, event->x + event->width, event->y + event->height };
+    WindowRect now = self->Inner(WindowRect { event->x, event->y, event->x + event->width, event->y + event->height });
     // The desktop answers our own requests in order: an answer to an older one is stale (a newer
     // request is on its way), the answer to the latest changes nothing. Anything else is the
     // desktop's own doing (a move or resize by the user, maximising).

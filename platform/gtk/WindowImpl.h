@@ -68,6 +68,23 @@ struct Window::Impl {
     bool maximized { false };
     bool active { false };
 
+    // The transparent margin around a top-level window's client area that holds its margin
+    // picture (SetMarginPicture), and the picture with its corner relative to the client area.
+    WindowRect margin;  // left, top, right and bottom widths
+    cairo_surface_t* marginPicture { nullptr };
+    int marginPictureX { 0 };
+    int marginPictureY { 0 };
+    bool HasMargin() const { return margin.left || margin.top || margin.right || margin.bottom; }
+    // The whole desktop window around a client rectangle, and the client rectangle inside one.
+    WindowRect Outer(const WindowRect& client) const {
+        return WindowRect { client.left - margin.left, client.top - margin.top, client.right + margin.right,
+                            client.bottom + margin.bottom };
+    }
+    WindowRect Inner(const WindowRect& outer) const {
+        return WindowRect { outer.left + margin.left, outer.top + margin.top, outer.right - margin.right,
+                            outer.bottom - margin.bottom };
+    }
+
     WindowRegion region;
     bool hasRegion { false };
     std::uint32_t colorKey { 0 };
@@ -117,6 +134,9 @@ struct Window::Impl {
     void Connect();
     void ApplyExStyle();
     void ApplyShape();
+    // Puts the margin in place: the container's offset, the desktop window's size, the frame
+    // extents the desktop places it by.
+    void ApplyMargin();
     void ApplyCursor();
     void ReleaseGrab();
     void ReleaseInputGrab();
@@ -135,6 +155,8 @@ struct Window::Impl {
     void NotifyShown();
 
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, Impl* self);
+    // Draws the client's area into `cr`, in client coordinates.
+    gboolean DrawClient(cairo_t* cr);
     static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, Impl* self);
     static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, Impl* self);
     static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, Impl* self);

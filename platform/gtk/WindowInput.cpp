@@ -17,8 +17,8 @@ namespace {
 // the client's screen coordinates must agree with the places it gave its pop-ups.
 template <typename PointerEvent>
 void SetPointer(const Window::Impl& impl, MouseInput& input, const PointerEvent& event) {
-    input.x = static_cast<int>(std::floor(event.x));
-    input.y = static_cast<int>(std::floor(event.y));
+    input.x = static_cast<int>(std::floor(event.x)) - impl.margin.left;
+    input.y = static_cast<int>(std::floor(event.y)) - impl.margin.top;
     int originX = 0, originY = 0;
     impl.ScreenOrigin(originX, originY);
     input.screenX = originX + input.x;
@@ -206,8 +206,8 @@ gboolean Window::Impl::OnScroll(GtkWidget*, GdkEventScroll* event, Impl* self) {
     CallScope scope(self);
     int screenX = 0, screenY = 0;
     self->ScreenOrigin(screenX, screenY);
-    screenX += static_cast<int>(std::floor(event->x));
-    screenY += static_cast<int>(std::floor(event->y));
+    screenX += static_cast<int>(std::floor(event->x)) - self->margin.left;
+    screenY += static_cast<int>(std::floor(event->y)) - self->margin.top;
     self->client->OnMouseWheel(screenX, screenY, delta, InputStateOf(event->state));
     return TRUE;
 }

@@ -57,7 +57,16 @@ bool HostSurface::PushLayered(cairo_surface_t* image) {
 void Window::Impl::ApplyShape() {
     if (!widget) return;
     cairo_region_t* shape = hasRegion ? ToCairoRegion(region) : nullptr;
-    gtk_widget_shape_combine_region(widget, shape);
+    if (HasMargin()) {
+        // The margin picture shows around and between the client's shape, so the desktop
+        // window keeps its whole rectangle: the shape clips the client's painting instead
+        // (OnDraw), and the mouse passes through everything but the client's shape.
+        if (!shape) shape = ToCairoRegion(WindowRegion::FromRect(WindowRect { 0, 0, rect.Width(), rect.Height() }));
+        cairo_region_translate(shape, margin.left, margin.top);
+        gtk_widget_shape_combine_region(widget, nullptr);
+    } else {
+        gtk_widget_shape_combine_region(widget, shape);
+    }
     if (exStyle & WS_EX_TRANSPARENT) {
         cairo_region_t* none = cairo_region_create();
         gtk_widget_input_shape_combine_region(widget, none);
@@ -66,6 +75,68 @@ void Window::Impl::ApplyShape() {
         gtk_widget_input_shape_combine_region(widget, shape);
     }
     if (shape) cairo_region_destroy(shape);
+}
+
+void Window::SetMarginPicture(cairo_surface_t* picture, int x, int y) {
+    Impl* impl = m_impl;
+    if (!impl->alive || impl->IsEmbedded()) return;
+    if (impl->marginPicture) cairo_surface_destroy(impl->marginPicture);
+    impl->marginPicture = nullptr;
+    WindowRect margin;
+    if (picture) {
+        const int width = cairo_image_surface_get_width(picture);
+        const int height = cairo_image_surface_get_height(picture);
+        impl->marginPicture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(impl->marginPicture);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        impl->marginPictureX = x;
+        impl->marginPictureY = y;
+        margin = WindowRect { std::max(0, -x), std::max(0, -y), std::max(0, x + width - impl->rect.Width()),
+                              std::max(0, y + height - impl->rect.Height()) };
+    }
+    if (!(margin == impl->margin)) {
+        impl->margin = margin;
+        impl->ApplyMargin();
+    }
+    gtk_widget_queue_draw(impl->widget);
+}
+
+void Window::Impl::ApplyMargin() {
+    gtk_widget_set_margin_start(container, margin.left);
+    gtk_widget_set_margin_top(container, margin.top);
+    gtk_widget_set_margin_end(container, margin.right);
+    gtk_widget_set_margin_bottom(container, margin.bottom);
+    if (surface) surface->SetOrigin(margin.left, margin.top);
+    // The desktop places, sizes and maximises the window by its client area: the margin is
+    // declared as the window's own shadow.
+    if (GdkWindow* native = OwnGdkWindow())
+        gdk_window_set_shadow_width(native, margin.left, margin.right, margin.top, margin.bottom);
+    if (!maximized && !minimized) {
+        const WindowRect outer = Outer(rect);
+        GtkWindow* gtkWindow = GTK_WINDOW(widget);
+        // A shown pop-up stays where the desktop anchored it; it only grows.
+        if (!(unmanaged && gtk_widget_get_visible(widget))) gtk_window_move(gtkWindow, outer.left, outer.top);
+        gtk_window_resize(gtkWindow, std::max(1, outer.Width()), std::max(1, outer.Height()));
+        pendingBounds.push_back(rect);
+    }
+    ApplyShape();
+}
+
+WindowRect Window::MarginPictureRect() const {
+    const Impl* impl = m_impl;
+    if (!impl->alive || !impl->marginPicture || !gtk_widget_get_visible(impl->widget)) return WindowRect {};
+    const int left = impl->rect.left + impl->marginPictureX;
+    const int top = impl->rect.top + impl->marginPictureY;
+    return WindowRect { left, top, left + cairo_image_surface_get_width(impl->marginPicture),
+                        top + cairo_image_surface_get_height(impl->marginPicture) };
+}
+
+void Window::ClientOriginInNative(int& x, int& y) const {
+    x = m_impl->margin.left;
+    y = m_impl->margin.top;
 }
 
 void Window::SetRegion(const WindowRegion& region) {
@@ -107,12 +178,40 @@ void Window::Invalidate(const WindowRect* area) {
         gtk_widget_queue_draw(impl->widget);
     } else if (!area->IsEmpty()) {
         impl->layerStale = Enclosing(impl->layerStale, *area);
-        gtk_widget_queue_draw_area(impl->widget, area->left, area->top, area->Width(), area->Height());
+        gtk_widget_queue_draw_area(impl->widget, area->left + impl->margin.left, area->top + impl->margin.top,
+                                   area->Width(), area->Height());
     }
 }
 
 gboolean Window::Impl::OnDraw(GtkWidget*, cairo_t* cr, Impl* self) {
     if (!self->alive || !self->surface) return FALSE;
+    if (!self->HasMargin()) return self->DrawClient(cr);
+    // The margin picture under everything, clearing the rest of the margin; then the client in
+    // its own coordinates, inside its area and shape. The toolkit draws the child controls with
+    // the context as it was.
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (self->marginPicture) {
+        cairo_set_source_surface(cr, self->marginPicture, self->margin.left + self->marginPictureX,
+                                 self->margin.top + self->marginPictureY);
+    } else {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    }
+    cairo_paint(cr);
+    cairo_translate(cr, self->margin.left, self->margin.top);
+    cairo_region_t* clip = ToCairoRegion(
+        self->hasRegion ? self->region
+                        : WindowRegion::FromRect(WindowRect { 0, 0, self->rect.Width(), self->rect.Height() }));
+    gdk_cairo_region(cr, clip);
+    cairo_region_destroy(clip);
+    cairo_clip(cr);
+    const gboolean handled = self->DrawClient(cr);
+    cairo_restore(cr);
+    return handled;
+}
+
+gboolean Window::Impl::DrawClient(cairo_t* cr) {
+    Impl* self = this;
     CallScope scope(self);
     // Returning FALSE lets GTK draw the child controls over the picture.
     // A part lies over its owner's picture: its alpha shows what is below it in the same window.

@@ -188,6 +188,19 @@ TEST_F(RealMenuTest, AMenuCarriesAShadowThatGoesWithIt) {
     EXPECT_TRUE(synthetic::PumpUntil(
         [&] { return ShadowOnScreen(menu->Shadow()) == ShadowRectFor(menu->Shadow().Style(), menu->ScreenRect()); },
         5s));
+    // The desktop placed the menu itself at the point, its shadow in a margin around it, and the
+    // menu's entries still answer where they are drawn.
+    EXPECT_EQ(menu->ScreenRect().left, 420);
+    EXPECT_EQ(menu->ScreenRect().top, 320);
+    const GTRect shadow = ShadowOnScreen(menu->Shadow());
+    std::optional<platform::WindowRect> onScreen;
+    ASSERT_TRUE(synthetic::PumpUntil(
+        [&] { return (onScreen = synthetic::FindDesktopWindow(MENU_TITLE)) && onScreen->right == shadow.right; }, 5s));
+    EXPECT_EQ(onScreen->left, 420);
+    EXPECT_EQ(onScreen->bottom, shadow.bottom);
+    const GTPoint exit = Centre(*menu, 3);
+    synthetic::MoveTo(exit.x, exit.y);
+    EXPECT_TRUE(synthetic::PumpUntil([&] { return menu->HotIndex() == 3; }, 5s));
     menu->Hide();
     EXPECT_TRUE(ShadowOnScreen(menu->Shadow()).IsEmpty());
     menu.reset();

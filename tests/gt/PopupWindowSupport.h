@@ -66,11 +66,9 @@ private:
 
 constexpr const char* NO_COMPOSITOR = "xcompmgr is not installed (scripts/install-deps.sh installs it)";
 
-// The shadow window's screen rectangle; empty while none is shown.
+// The shadow's screen rectangle; empty while none is shown.
 inline GTRect ShadowOnScreen(const GTShandowCtrl& shadow) {
-    platform::Window* window = shadow.ShadowWindow();
-    if (!window || !window->IsVisible()) return GTRect {};
-    platform::WindowRect r = window->Bounds();
+    const platform::WindowRect r = shadow.ShadowRect();
     return GTRect { r.left, r.top, r.right, r.bottom };
 }
 
@@ -97,8 +95,8 @@ protected:
     }
 
     // Opens the window and waits until it has been painted.
-    void Open(PlainWindow& window, const GTRect& rect) {
-        ASSERT_TRUE(window.CreateHostWindow(rect, "plain window", 0, WS_POPUP | WS_VISIBLE, nullptr));
+    void Open(PlainWindow& window, const GTRect& rect, const char* title = "plain window") {
+        ASSERT_TRUE(window.CreateHostWindow(rect, title, 0, WS_POPUP | WS_VISIBLE, nullptr));
         ASSERT_TRUE(platform::synthetic::PumpUntil([&] { return window.paints > 0; }, std::chrono::seconds(10)));
     }
 
