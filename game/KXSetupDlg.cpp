@@ -72,8 +72,11 @@ void KXSetupDlg::OnOk(GTWidget*) {
     ShowWindow(SW_HIDE);
 }
 
-void KXSetupDlg::OnHide(GTWidget*) { ShowWindow(SW_HIDE); }
+void KXSetupDlg::OnHide(GTWidget*) {
+    ShowWindow(SW_HIDE);
+    m_owner.ConfirmationDeclined();
+}
 
 // The owner shows the dialog again later: a close request hides it like its close button, since a
 // destroyed dialog could never be shown again.
-void KXSetupDlg::OnClose() { ShowWindow(SW_HIDE); }
+void KXSetupDlg::OnClose() { OnHide(nullptr); }

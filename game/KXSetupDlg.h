@@ -16,6 +16,9 @@ public:
     virtual platform::TargetId MainWindowTarget() const = 0;
     // Signs the user out: OK in any other mode.
     virtual void Logout() = 0;
+    // Cancel, the close button or a close request declined the question: the player goes back
+    // to the window they were using.
+    virtual void ConfirmationDeclined() = 0;
 
 protected:
     ~KXSetupDlgOwner() = default;

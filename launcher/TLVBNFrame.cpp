@@ -375,6 +375,11 @@ void TLVBNFrame::OnCommand(std::uint16_t id) {
     }
 }
 
+void TLVBNFrame::ConfirmationDeclined() {
+    // The question came over the game: the player goes back to it.
+    if (m_game) m_game->BringToFront();
+}
+
 void TLVBNFrame::OnTimer(std::uint32_t id) {
     if (id == TIMER_START_UP) {
         KillTimer(TIMER_START_UP);
@@ -389,6 +394,12 @@ void TLVBNFrame::OnMessage(platform::Message& message) {
         case WM_RELAY_REQUEST: {
             const RelayAction action = DecodeRelayRequest(m_session.SignedIn(), message.wParam);
             if (action == RelayAction::Ignore) return;
+            // A second start with nothing to do brings back the window the player was using:
+            // the game window while it is open.
+            if (action == RelayAction::BringToFront && m_game) {
+                m_game->BringToFront();
+                return;
+            }
             Restore();
             switch (action) {
                 case RelayAction::ShowHallPage:

@@ -84,6 +84,7 @@ public:
 
     // Overridden from KXSetupDlgOwner:
     platform::TargetId MainWindowTarget() const override { return Id(); }
+    void ConfirmationDeclined() override;
 
     // Overridden from LoginWindowOwner:
     platform::TargetId LauncherTarget() const override { return Id(); }
@@ -99,6 +100,7 @@ public:
     CDlgFrameTop* TopBar() const { return m_topBar.get(); }
     CDlgProgress* ProgressDialog() const { return m_progress.get(); }
     KXMainFrame* GameWindow() const { return m_game.get(); }
+    KXSetupDlg& Confirmation() { return m_confirm; }
     const std::vector<std::shared_ptr<KXPopupFrame>>& Popups() const { return m_popups; }
     platform::TrayIcon* Tray() const { return m_tray.get(); }
     ResourceUpdater& Updater() { return m_updater; }

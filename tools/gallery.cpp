@@ -193,6 +193,7 @@ class NoOwner : public KXSetupDlgOwner {
 public:
     platform::TargetId MainWindowTarget() const override { return 0; }
     void Logout() override {}
+    void ConfirmationDeclined() override {}
 };
 
 // The top bar's launcher in the gallery: never maximised, its requests lead nowhere.

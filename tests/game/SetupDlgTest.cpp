@@ -32,9 +32,11 @@ class Owner : public KXSetupDlgOwner {
 public:
     platform::TargetId MainWindowTarget() const override { return mainWindow.Id(); }
     void Logout() override { ++logouts; }
+    void ConfirmationDeclined() override { ++declines; }
 
     gametest::RecordingTarget mainWindow;
     int logouts { 0 };
+    int declines { 0 };
 };
 
 class SetupDlgTest : public ::testing::Test {
@@ -117,14 +119,19 @@ TEST_F(SetupDlgTest, OkClosesTheMainWindowInModeZeroAndLogsOutInEveryOtherMode) 
     }
 }
 
-TEST_F(SetupDlgTest, CancelAndCloseOnlyHide) {
+TEST_F(SetupDlgTest, CancelAndCloseOnlyHideAndDecline) {
     for (int mode : { 0, 1 }) {
         m_dialog.SetMode("", mode);
         Click(m_dialog.CancelButton());
         Click(m_dialog.CloseButton());
     }
+    m_dialog.OnClose();
+    EXPECT_EQ(m_owner.declines, 5);
     EXPECT_EQ(m_owner.logouts, 0);
     EXPECT_TRUE(m_owner.mainWindow.messages.empty());
+    // OK declines nothing.
+    Click(m_dialog.OkButton());
+    EXPECT_EQ(m_owner.declines, 5);
 }
 
 namespace {
@@ -134,6 +141,7 @@ class MainWindow : public GTWindow, public KXSetupDlgOwner {
 public:
     platform::TargetId MainWindowTarget() const override { return Id(); }
     void Logout() override { ++logouts; }
+    void ConfirmationDeclined() override {}
     void OnPaint(platform::WindowSurface& surface, const platform::WindowRect& area) override {
         ++paints;
         GTWindow::OnPaint(surface, area);

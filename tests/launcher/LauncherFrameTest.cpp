@@ -182,6 +182,17 @@ TEST_F(LauncherFrameTest, CloseHidesWhileAGameRunsAndLogoutReturnsToTheLoginWind
     ASSERT_EQ(frame.OpenGameWindow(1, m_gamePage), 0);
     ASSERT_NE(frame.GameWindow(), nullptr);
 
+    // A second start while the game runs goes back to the game, not to the launcher.
+    platform::MessageQueue::Instance().Post(frame.Id(), WM_RELAY_REQUEST, RelayCodeFor("Tlvc"));
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow()->Host()->IsActive(); }));
+    EXPECT_FALSE(frame.Host()->IsActive());
+    // So does an exit the player declines.
+    ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_EXIT));
+    ASSERT_TRUE(
+        Pump([&] { return frame.Confirmation().IsWindowVisible() && frame.Confirmation().Host()->IsActive(); }));
+    frame.Confirmation().OnClose();
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow()->Host()->IsActive(); }));
+
     // The launcher's close only hides it while the game runs; the tray brings it back.
     frame.OnSysCommand(platform::SC_CLOSE);
     EXPECT_TRUE(frame.IsWindow());
