@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -31,13 +32,17 @@ BufferCache& Buffers() {
     return cache;
 }
 
-// A cleared buffer: RGB24 for opaque painters (black, and its alpha can never leak into a
-// window), ARGB32 for layered ones (transparent).
-cairo_surface_t* AcquireBuffer(int width, int height, bool layered) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+// A cleared buffer of `width` × `height` logical pixels at `scale` device pixels each: RGB24 for
+// opaque painters (black, and its alpha can never leak into a window), ARGB32 for layered ones
+// (transparent).
+cairo_surface_t* AcquireBuffer(int width, int height, bool layered, int scale) {
+    width = std::max(width, 0) * scale;
+    height = std::max(height, 0) * scale;
     cairo_surface_t*& slot = layered ? Buffers().layered : Buffers().opaque;
-    if (slot && cairo_image_surface_get_width(slot) == width && cairo_image_surface_get_height(slot) == height) {
+    double slotScale = 0;
+    if (slot) cairo_surface_get_device_scale(slot, &slotScale, &slotScale);
+    if (slot && cairo_image_surface_get_width(slot) == width && cairo_image_surface_get_height(slot) == height &&
+        slotScale == scale) {
         cairo_surface_t* buffer = slot;
         slot = nullptr;
         cairo_surface_flush(buffer);
@@ -47,7 +52,10 @@ cairo_surface_t* AcquireBuffer(int width, int height, bool layered) {
         cairo_surface_mark_dirty(buffer);
         return buffer;
     }
-    return cairo_image_surface_create(layered ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_t* buffer =
+        cairo_image_surface_create(layered ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_set_device_scale(buffer, scale, scale);
+    return buffer;
 }
 
 void ReleaseBuffer(cairo_surface_t* buffer, bool layered) {
@@ -123,7 +131,10 @@ void GTPainter::Begin(cairo_t* target, const GTRect& area, bool buffered, bool l
     m_buffered = buffered || !target;
     m_layered = layered;
     if (m_buffered) {
-        m_buffer = AcquireBuffer(area.Width(), area.Height(), layered);
+        // A window on a high-density screen gets its pictures at its device resolution: text and
+        // drawn shapes come out sharp.
+        const int scale = m_window ? std::clamp(m_window->Scale(), 1, 4) : 1;
+        m_buffer = AcquireBuffer(area.Width(), area.Height(), layered, scale);
         m_cr = cairo_create(m_buffer);
         cairo_matrix_t matrix;
         cairo_matrix_init_translate(&matrix, -area.left, -area.top);

@@ -10,15 +10,21 @@ namespace platform {
 // (layered windows, at any time). The platform window owns its surface; the painter only borrows
 // it for one paint pass.
 //
-// Pictures are Cairo image surfaces: ARGB32 (premultiplied) or RGB24. The callee copies what it
-// needs before returning; the caller keeps ownership of `image`.
+// Pictures are Cairo image surfaces: ARGB32 (premultiplied) or RGB24, their size and place in
+// logical pixels (a picture with a device scale has that many times as many pixels). The callee
+// copies what it needs before returning; the caller keeps ownership of `image`.
 class WindowSurface {
 public:
     virtual ~WindowSurface() = default;
 
-    // Size of the window's client area in pixels.
+    // Size of the window's client area in the desktop's logical pixels, the unit of every
+    // coordinate here.
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // Device pixels per logical pixel (2 on a high-density screen). Pictures meant to look sharp
+    // there have Scale() times as many pixels in each direction and carry the scale as their
+    // Cairo device scale; pictures at one pixel per logical pixel are shown enlarged.
+    virtual int Scale() const { return 1; }
 
     // Puts `image` on the window with its top-left corner at (x, y) in client coordinates,
     // opaque: its alpha is ignored. Only the part inside the area the window is repainting

@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkWindowSurface.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -7,9 +8,17 @@ namespace platform {
 
 namespace {
 
-// The pixels of an ARGB32 picture that are not fully transparent, row by row in runs: a click
-// passes through exactly the pixels that show nothing, however faint the others are (a shadow).
+double DeviceScale(cairo_surface_t* image) {
+    double x = 1, y = 1;
+    cairo_surface_get_device_scale(image, &x, &y);
+    return x > 0 ? x : 1;
+}
+
+// The pixels of an ARGB32 picture that are not fully transparent, row by row in runs, in logical
+// pixels: a click passes through exactly the pixels that show nothing, however faint the others
+// are (a shadow). A logical pixel counts when any of its device pixels shows something.
 cairo_region_t* VisibleRegion(cairo_surface_t* picture) {
+    const int scale = static_cast<int>(DeviceScale(picture));
     cairo_region_t* region = cairo_region_create();
     const int width = cairo_image_surface_get_width(picture);
     const int height = cairo_image_surface_get_height(picture);
@@ -23,7 +32,8 @@ cairo_region_t* VisibleRegion(cairo_surface_t* picture) {
             const int start = x;
             while (x < width && (row[x] >> 24) != 0) ++x;
             if (x > start) {
-                const cairo_rectangle_int_t run { start, y, x - start, 1 };
+                const int left = start / scale, right = (x + scale - 1) / scale;
+                const cairo_rectangle_int_t run { left, y / scale, right - left, 1 };
                 cairo_region_union_rectangle(region, &run);
             }
         }
@@ -32,6 +42,14 @@ cairo_region_t* VisibleRegion(cairo_surface_t* picture) {
 }
 
 }  // namespace
+
+int LogicalWidth(cairo_surface_t* image) {
+    return static_cast<int>(cairo_image_surface_get_width(image) / DeviceScale(image));
+}
+
+int LogicalHeight(cairo_surface_t* image) {
+    return static_cast<int>(cairo_image_surface_get_height(image) / DeviceScale(image));
+}
 
 GtkWindowSurface::GtkWindowSurface(GtkWidget* widget) : m_widget(widget) {
     // The widget may go before its surface: forget it then.
@@ -47,17 +65,18 @@ int GtkWindowSurface::Width() const { return m_widget ? gtk_widget_get_allocated
 
 int GtkWindowSurface::Height() const { return m_widget ? gtk_widget_get_allocated_height(m_widget) : 0; }
 
+int GtkWindowSurface::Scale() const { return m_widget ? std::max(1, gtk_widget_get_scale_factor(m_widget)) : 1; }
+
 bool GtkWindowSurface::Present(cairo_surface_t* image, int x, int y) {
     if (!m_widget || !image) return false;
     if (!m_drawContext) {
-        gtk_widget_queue_draw_area(m_widget, x + m_originX, y + m_originY, cairo_image_surface_get_width(image),
-                                   cairo_image_surface_get_height(image));
+        gtk_widget_queue_draw_area(m_widget, x + m_originX, y + m_originY, LogicalWidth(image), LogicalHeight(image));
         return false;
     }
     cairo_t* cr = m_drawContext;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, x, y, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image));
+    cairo_rectangle(cr, x, y, LogicalWidth(image), LogicalHeight(image));
     cairo_clip(cr);
     if (cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32) {
         // Opaque: whatever alpha the picture carries, the window shows its colours over black.
@@ -74,12 +93,15 @@ bool GtkWindowSurface::Present(cairo_surface_t* image, int x, int y) {
 bool GtkWindowSurface::PushLayered(cairo_surface_t* image) {
     if (!m_widget || !image) return false;
     // Keep a copy: the painter reuses its buffer.
+    // Pixel for pixel, at the picture's device scale.
     int width = cairo_image_surface_get_width(image);
     int height = cairo_image_surface_get_height(image);
+    const double scale = DeviceScale(image);
     if (!m_layered || cairo_image_surface_get_width(m_layered) != width ||
-        cairo_image_surface_get_height(m_layered) != height) {
+        cairo_image_surface_get_height(m_layered) != height || DeviceScale(m_layered) != scale) {
         if (m_layered) cairo_surface_destroy(m_layered);
         m_layered = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_set_device_scale(m_layered, scale, scale);
     }
     cairo_t* cr = cairo_create(m_layered);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

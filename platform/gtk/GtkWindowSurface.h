@@ -21,6 +21,10 @@ namespace platform {
 // Present works only between BeginDraw and EndDraw (GTK draws nowhere else); outside it queues a
 // redraw of the area instead. PushLayered works at any time: the picture is kept and drawn by
 // DrawLayered at the next frame, and the window's input shape follows its non-transparent pixels.
+// A picture's size in logical pixels: its pixels divided by its device scale.
+int LogicalWidth(cairo_surface_t* image);
+int LogicalHeight(cairo_surface_t* image);
+
 class GtkWindowSurface : public WindowSurface {
 public:
     explicit GtkWindowSurface(GtkWidget* widget);
@@ -31,6 +35,7 @@ public:
     // Overridden from WindowSurface:
     int Width() const override;
     int Height() const override;
+    int Scale() const override;
     bool Present(cairo_surface_t* image, int x, int y) override;
     bool PushLayered(cairo_surface_t* image) override;
 

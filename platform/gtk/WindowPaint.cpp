@@ -40,8 +40,7 @@ bool HostSurface::Present(cairo_surface_t* image, int x, int y) {
     const bool shown = GtkWindowSurface::Present(image, x, y);
     // Outside a paint the picture waits for the next one, which must paint that area afresh.
     if (!shown && image) {
-        const WindowRect area { x, y, x + cairo_image_surface_get_width(image),
-                                y + cairo_image_surface_get_height(image) };
+        const WindowRect area { x, y, x + LogicalWidth(image), y + LogicalHeight(image) };
         m_impl.layerStale = Enclosing(m_impl.layerStale, area);
     }
     return shown;
@@ -243,12 +242,15 @@ gboolean Window::Impl::DrawClient(cairo_t* cr) {
 
     // Colour key and constant alpha: paint into a picture of our own, then turn the key colour
     // transparent and scale everything else by the alpha.
-    int width = std::max(1, self->rect.Width());
-    int height = std::max(1, self->rect.Height());
+    // At the window's device resolution: the colour key must meet the painted pixels unblended.
+    const int scale = self->surface->Scale();
+    int width = std::max(1, self->rect.Width()) * scale;
+    int height = std::max(1, self->rect.Height()) * scale;
     if (!self->layerBuffer || cairo_image_surface_get_width(self->layerBuffer) != width ||
         cairo_image_surface_get_height(self->layerBuffer) != height) {
         if (self->layerBuffer) cairo_surface_destroy(self->layerBuffer);
         self->layerBuffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_set_device_scale(self->layerBuffer, scale, scale);
         self->LayerChanged();
     }
     // A top-level window is drawn only for its own changes and exposures: it paints all it is
@@ -265,8 +267,10 @@ gboolean Window::Impl::DrawClient(cairo_t* cr) {
         if (!self->alive) return FALSE;
 
         cairo_surface_flush(self->layerBuffer);
+        const WindowRect pixels { repaint.left * scale, repaint.top * scale, repaint.right * scale,
+                                  repaint.bottom * scale };
         ApplyLayeredAttributes(cairo_image_surface_get_data(self->layerBuffer), width, height,
-                               cairo_image_surface_get_stride(self->layerBuffer), repaint,
+                               cairo_image_surface_get_stride(self->layerBuffer), pixels,
                                LayeredAttributes { self->colorKey, self->alpha, self->layeredFlags });
         cairo_surface_mark_dirty(self->layerBuffer);
         // What is left stale outside this paint is painted at a later one.

@@ -430,12 +430,14 @@ TEST(PainterFormTest, OriginClipAndSaveRestore) {
 // A window as the painter sees it, keeping what it is given.
 class RecordingSurface : public platform::WindowSurface {
 public:
-    RecordingSurface(int width, int height, bool layered) : m_width(width), m_height(height), m_layered(layered) {}
+    RecordingSurface(int width, int height, bool layered, int scale = 1)
+        : m_width(width), m_height(height), m_layered(layered), m_scale(scale) {}
     ~RecordingSurface() override {
         if (picture) cairo_surface_destroy(picture);
     }
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
+    int Scale() const override { return m_scale; }
     bool Present(cairo_surface_t* image, int x, int y) override { return Keep("present", image, x, y); }
     bool PushLayered(cairo_surface_t* image) override {
         if (m_layered) return Keep("layered", image, 0, 0);
@@ -451,6 +453,7 @@ public:
     std::vector<std::string> calls;
     cairo_surface_t* picture { nullptr };
     cairo_format_t format { CAIRO_FORMAT_INVALID };
+    double scale { 0 };
     GTPoint at;
 
 private:
@@ -461,6 +464,8 @@ private:
         format = cairo_image_surface_get_format(image);
         picture = cairo_image_surface_create(format, cairo_image_surface_get_width(image),
                                              cairo_image_surface_get_height(image));
+        cairo_surface_get_device_scale(image, &scale, &scale);
+        cairo_surface_set_device_scale(picture, scale, scale);
         cairo_t* cr = cairo_create(picture);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, image, 0, 0);
@@ -472,6 +477,7 @@ private:
     }
     int m_width, m_height;
     bool m_layered;
+    int m_scale;
 };
 
 TEST(PainterFormTest, LayeredPainterPushesPerPixelAlphaOrFallsBackToPresenting) {
@@ -523,6 +529,45 @@ std::unique_ptr<Target> Render(const std::string& text, GTRect rect, unsigned fo
     painter.SetTextColor(GTRgb(255, 255, 255));
     painter.DrawText(text, rect, format);
     return target;
+}
+
+TEST(PainterFormTest, OnAHighDensityScreenTheWindowGetsDevicePixels) {
+    // Scale 2: each logical pixel is 2 × 2 device pixels, so a shape's half pixels and a line of
+    // text show detail a 1× picture cannot hold. The picture's place and clip stay logical.
+    for (bool layered : { false, true }) {
+        SCOPED_TRACE(layered ? "layered" : "opaque");
+        RecordingSurface window(100, 80, true, 2);
+        {
+            std::unique_ptr<GTPainter> painter = layered
+                                                     ? std::make_unique<GTPainter>(window)
+                                                     : std::make_unique<GTPainter>(window, GTRect { 20, 10, 60, 40 });
+            const GTRect area = painter->Area();
+            painter->FillRect(GTRect { area.left + 1, area.top + 1, area.left + 3, area.top + 3 }, GTRgb(255, 0, 0));
+            painter->SetFont(YaHei(12));
+            painter->SetTextColor(GTRgb(255, 255, 255));
+            painter->DrawText("Hi", GTRect { area.left, area.top + 10, area.right, area.bottom }, GT_DT_SINGLELINE);
+        }
+        ASSERT_EQ(window.calls.size(), 1u);
+        EXPECT_EQ(window.scale, 2);
+        const int width = layered ? 100 : 40, height = layered ? 80 : 30;
+        EXPECT_EQ(cairo_image_surface_get_width(window.picture), 2 * width);
+        EXPECT_EQ(cairo_image_surface_get_height(window.picture), 2 * height);
+        EXPECT_EQ(window.at, layered ? GTPoint {} : (GTPoint { 20, 10 }));
+        // The logical square (1, 1)-(3, 3) covers device pixels 2 to 5.
+        EXPECT_EQ(window.At(1, 1) & 0xFFFFFF, 0u);
+        EXPECT_EQ(window.At(2, 2) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(window.At(5, 5) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(window.At(6, 6) & 0xFFFFFF, 0u);
+        // Text drawn at device resolution: some ink starts on an odd device pixel, which a 1×
+        // picture enlarged twice never has.
+        bool oddEdge = false;
+        for (int y = 20; y < 2 * height && !oddEdge; ++y) {
+            for (int x = 1; x < 2 * width; x += 2) {
+                if ((window.At(x, y) & 0xFFFFFF) != (window.At(x - 1, y) & 0xFFFFFF)) oddEdge = true;
+            }
+        }
+        EXPECT_TRUE(oddEdge);
+    }
 }
 
 TEST(PainterTextTest, HorizontalAndVerticalPlacement) {
