@@ -101,6 +101,8 @@ public:
     int OnCreate() override;
     void OnDestroy() override {}
     void OnClose() override;
+    // The desktop's close is the system command SC_CLOSE, as the window's own close button is.
+    void OnDesktopClose() override { OnSysCommand(platform::SC_CLOSE); }
     void OnMouseDown(const platform::MouseInput& input) override;
     void OnMouseUp(const platform::MouseInput& input) override;
     void OnMouseMove(const platform::MouseInput& input) override;

@@ -184,9 +184,12 @@ public:
     virtual int OnCreate() { return 0; }
     // The window is about to go; it is still there.
     virtual void OnDestroy() {}
-    // A close request (the desktop's close button or keyboard shortcut, or WM_CLOSE posted to
-    // the client); the default destroys the window. The client decides.
+    // A close request (WM_CLOSE posted to the client); the default destroys the window. The
+    // client decides.
     virtual void OnClose() = 0;
+    // The desktop's close button or keyboard shortcut: the system command SC_CLOSE, which is a
+    // close request unless the client gives it a rule of its own.
+    virtual void OnDesktopClose() { OnClose(); }
 
     // Zone of a client point; decides whether a press there is the client's or starts the
     // desktop's move (HTCAPTION) or resize (edges, only with WS_THICKFRAME) of the window.

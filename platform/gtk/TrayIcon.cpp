@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <map>
 
@@ -27,6 +30,15 @@ std::unique_ptr<TrayIcon> TrayIcon::Create(const std::string& identity, const st
     std::unique_ptr<TrayIcon> icon(new TrayIcon(impl));
     impl->owner = icon.get();
     impl->indicator = app_indicator_new(identity.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+#ifdef GDK_WINDOWING_WAYLAND
+    // Where no status-notifier host runs, the indicator falls back to an icon in an X11 system
+    // tray, which a Wayland desktop does not have: there the icon simply waits for a host.
+    if (GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) {
+        AppIndicatorClass* indicatorClass = APP_INDICATOR_GET_CLASS(impl->indicator);
+        indicatorClass->fallback = nullptr;
+        indicatorClass->unfallback = nullptr;
+    }
+#endif
     app_indicator_set_icon_full(impl->indicator, iconPath.c_str(), tooltip.c_str());
     app_indicator_set_title(impl->indicator, tooltip.c_str());
     impl->menu = gtk_menu_new();

@@ -732,7 +732,7 @@ gboolean Window::Impl::OnWindowState(GtkWidget*, GdkEventWindowState* event, Imp
 gboolean Window::Impl::OnDelete(GtkWidget*, GdkEvent*, Impl* self) {
     if (!self->alive) return TRUE;
     CallScope scope(self);
-    if (self->client) self->client->OnClose();
+    if (self->client) self->client->OnDesktopClose();
     return TRUE;  // the client decides whether the window goes
 }
 

@@ -3,6 +3,7 @@
 #include "launcher/TLVBNFrame.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <fstream>
@@ -201,6 +202,14 @@ TEST_F(LauncherFrameTest, CloseHidesWhileAGameRunsAndLogoutReturnsToTheLoginWind
     ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_RESTORE));
     ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible(); }));
     EXPECT_EQ(frame.Session().Page(), 1);
+    // The desktop's close (a window manager's close button) is the same close: the game stays.
+    gtk_window_close(GTK_WINDOW(frame.Host()->NativeWindow()));
+    ASSERT_TRUE(Pump([&] { return !frame.IsWindowVisible(); }));
+    EXPECT_TRUE(frame.IsWindow());
+    ASSERT_NE(frame.GameWindow(), nullptr);
+    EXPECT_TRUE(frame.GameWindow()->IsWindowVisible());
+    ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_RESTORE));
+    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible(); }));
 
     // Switching the account while the game runs: the confirmation first, then the logout closes
     // the game and shows the login window again.
