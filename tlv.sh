@@ -5,8 +5,9 @@
 #                               demo operator, or against an operator's urls.config
 #                               (scripts/run-client.sh)
 #   bash tlv.sh test            install what is missing, build, run every test: the suite, the
-#                               same suite built with sanitizers (scripts/test-sanitizers.sh),
-#                               then the fuzzers (scripts/run-fuzz.sh)
+#                               desktop matrix (scripts/desktop-matrix.sh --ci), the same suite
+#                               built with sanitizers (scripts/test-sanitizers.sh), then the
+#                               fuzzers (scripts/run-fuzz.sh)
 #   bash tlv.sh build           install what is missing, build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -35,8 +36,13 @@ case "$command" in
     # Tests that open windows need an X server; Xvfb provides one on any machine.
     xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --test-dir build --output-on-failure -j2 --timeout 300
+    # The client's road on the desktops players run, with pictures in build/desktop-matrix/. A
+    # failed check fails the test command, after the sanitizer and fuzzer runs have had their say.
+    matrix=0
+    bash scripts/desktop-matrix.sh --ci || matrix=$?
     bash scripts/test-sanitizers.sh
     bash scripts/run-fuzz.sh
+    exit "$matrix"
     ;;
   *)
     echo "usage: bash tlv.sh run [--operator URL_CONFIG] [ARGS...] | test | build" >&2

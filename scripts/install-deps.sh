@@ -20,6 +20,9 @@ PACKAGES=(
   libxtst-dev
   # a compositing manager that the drop-shadow tests start inside their display
   xcompmgr
+  # the desktop matrix (scripts/desktop-matrix.sh): a window manager, a Wayland compositor and
+  # its screenshot tool, keyboard and mouse input, window lists, pictures, a session bus
+  openbox weston xdotool wmctrl x11-utils imagemagick dbus-daemon
   # benchmarks
   nginx wrk hyperfine curl iproute2 time
 )

@@ -13,10 +13,14 @@
 #       other sections of the copy are the client's own); URL_CONFIG itself is only read.
 #
 # ARGS go to Tlvc. `bash tlv.sh run` builds first and then runs this.
+#
+# TLV_BUILD_DIR=DIR takes the programs from DIR/bin and the demo's generated resources from
+# DIR/demo-operator instead of build/, and keeps the program directories in DIR: a copy of a
+# build runs there while build/ is being rebuilt, without ever starting a half-written program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build
+build="${TLV_BUILD_DIR:-build}"
 usage="usage: bash tlv.sh run [--operator URL_CONFIG] [ARGS...]"
 operator_config=""
 if [ "${1:-}" = "--operator" ]; then

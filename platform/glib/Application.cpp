@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/MessageLoop.h"
+#include "platform/gtk/ToolkitStart.h"
 
 namespace platform {
 namespace {
@@ -49,7 +50,7 @@ void Application::MainWindowDestroyed() {
 }
 
 bool Application::InitToolkit() {
-    if (!m_toolkitReady) m_toolkitReady = gtk_init_check(nullptr, nullptr);
+    if (!m_toolkitReady) m_toolkitReady = StartToolkit();
     return m_toolkitReady;
 }
 

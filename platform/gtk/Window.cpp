@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/MessageLoop.h"
+#include "platform/gtk/ToolkitStart.h"
 #include "platform/gtk/WindowImpl.h"
 
 // A container that asks for no room: the window's size is whatever the client sets, and child
@@ -110,7 +111,7 @@ void Window::Impl::RaiseParts() {
 
 bool Window::OpenDisplay() {
     static bool ready = false;
-    if (!ready) ready = gtk_init_check(nullptr, nullptr);
+    if (!ready) ready = StartToolkit();
     if (ready) AttachMessageQueueToMainLoop();
     return ready;
 }
@@ -488,17 +489,20 @@ void Window::Centre(const Window* over) {
     if (!impl->alive || impl->IsEmbedded()) return;
     CallScope scope(impl);
     GtkWindow* gtkWindow = GTK_WINDOW(impl->widget);
+    // The toolkit finds the monitor to centre on by the pointer, which a desktop without input
+    // devices does not have: there the window keeps only the place it is given.
+    const bool hint = gdk_display_get_default_seat(gtk_widget_get_display(impl->widget)) != nullptr;
     WindowRect area;
     if (over && over->IsAlive() && over->m_impl != impl) {
         area = over->Bounds();
         GtkWindow* owner = over->m_impl->TopWindow();
         if (owner && owner != gtkWindow) gtk_window_set_transient_for(gtkWindow, owner);
-        gtk_window_set_position(gtkWindow, GTK_WIN_POS_CENTER_ON_PARENT);
+        if (hint) gtk_window_set_position(gtkWindow, GTK_WIN_POS_CENTER_ON_PARENT);
     } else {
         const WindowRect& r = impl->rect;
         area = gtk_widget_get_visible(impl->widget) ? WorkAreaAt(r.left + r.Width() / 2, r.top + r.Height() / 2)
                                                     : PrimaryWorkArea();
-        gtk_window_set_position(gtkWindow, GTK_WIN_POS_CENTER);
+        if (hint) gtk_window_set_position(gtkWindow, GTK_WIN_POS_CENTER);
     }
     if (area.IsEmpty()) return;
     const int width = impl->rect.Width();

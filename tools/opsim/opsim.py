@@ -4,7 +4,7 @@
 Usage:
     opsim.py --root DIR --port-file FILE [--host 127.0.0.1] [--exit-on-stdin-eof] [--watch-pid PID]
     opsim.py --demo DIR --port-file FILE [--demo-edition N] [--demo-edition-file FILE]
-             [--urls-config FILE] [...]
+             [--urls-config FILE] [--demo-auto-drive ACCOUNT] [...]
 
 With --demo it is also the demo operator that `bash tlv.sh run` starts: login, hall and platform
 pages, a small card game and its resource host, on top of every endpoint below (see
@@ -994,6 +994,12 @@ def main(argv):
                         "edition is kept from one start to the next")
     parser.add_argument("--urls-config", metavar="FILE", help="with --demo: write the demo's addresses "
                         "into the [URLS] section of FILE once listening")
+    # Read from the environment too, so that a script which starts the operator through
+    # scripts/run-client.sh can switch it on without another way through that script.
+    parser.add_argument("--demo-auto-drive", metavar="ACCOUNT", default=os.environ.get("TLV_DEMO_AUTO_DRIVE") or None,
+                        help="with --demo, for desktops that give no input: the login page signs in as ACCOUNT "
+                        "and the hall enters the game, each once told to through POST /demo/auto "
+                        "(tools/opsim/demo/README.md). Off unless given here or as TLV_DEMO_AUTO_DRIVE")
     args = parser.parse_args(argv)
     if not args.root and not args.demo:
         parser.error("--root is required without --demo")

@@ -36,6 +36,17 @@ Control (besides the simulator's own under /__sim/):
     GET  /demo/res/NAME         a resource of the current edition by its plain name (the
                                 operator's own pages show cards with it)
     GET  /demo/style.css, /demo/common.js   the pages' shared style and script
+
+Auto-drive (only with --demo-auto-drive ACCOUNT; otherwise the paths below are not found and every
+page is served exactly as without it). A desktop that gives no input, such as a compositor with no
+seat, cannot type into the login page or press "进入游戏"; there the operator drives both pages
+through their own buttons, each step once it is told to, so that whoever watches can first look at
+the window:
+    GET  /demo/auto             {"account": ACCOUNT, "sign-in": bool, "enter": bool}
+    POST /demo/auto?step=S      S = sign-in: the login page fills in ACCOUNT and clicks "登录";
+                                S = enter: the hall clicks "进入游戏" once it is enabled
+    GET  /demo/auto.js          the script that the login and hall pages then load: it asks for
+                                GET /demo/auto until its step is allowed
 """
 
 import hashlib
@@ -82,6 +93,10 @@ PAGES = {
 ACCOUNT_SERVICE_PAGES = {"site/MenuInfo": "account.html", "site/MenuAcctSafe": "password.html"}
 # The one page that takes a POST.
 FEEDBACK_PATH = "/auth/mclient/mc_feedback.php"
+# The pages that load the auto-drive script when it is on, and the steps it takes.
+AUTO_DRIVE_PAGES = ("login.html", "hall.html")
+AUTO_DRIVE_STEPS = ("sign-in", "enter")
+AUTO_DRIVE_SCRIPT = b'<script src="/demo/auto.js"></script>\n'
 STATIC_FILES = {"style.css": "text/css; charset=utf-8", "common.js": "application/javascript; charset=utf-8"}
 CONTENT_TYPES = {".png": "image/png", ".wav": "audio/wav", ".json": "application/json",
                  ".js": "application/javascript; charset=utf-8", ".css": "text/css; charset=utf-8",
@@ -197,11 +212,13 @@ def render(template_name, values):
 
 
 class DemoOperator:
-    def __init__(self, api, roots, edition, urls_config_path, edition_file=None):
+    def __init__(self, api, roots, edition, urls_config_path, edition_file=None, auto_drive_account=None):
         self._api = api
         self._roots = roots
         self._urls_config_path = urls_config_path
         self._edition_file = edition_file
+        self._auto_account = auto_drive_account or None
+        self._auto_steps = set()   # the auto-drive steps allowed so far
         if edition is None:
             edition = read_edition(edition_file)
         self._lock = threading.Lock()
@@ -292,12 +309,19 @@ class DemoOperator:
             values["game_page"] = index.cache_path() if index else ""
         elif path == FEEDBACK_PATH:
             values["state"] = "sent" if request.method == "POST" else "form"
-        return self._api.Response(200, render(template, values), self._api.HTML, list(NO_STORE))
+        body = render(template, values)
+        if self._auto_account and template in AUTO_DRIVE_PAGES:
+            # After the page's own scripts, so that the drive finds the page's buttons and handlers.
+            end = body.rfind(b"</body>")
+            body = body[:end] + AUTO_DRIVE_SCRIPT + body[end:] if end >= 0 else body + AUTO_DRIVE_SCRIPT
+        return self._api.Response(200, body, self._api.HTML, list(NO_STORE))
 
     def demo(self, request):
         name = request.path[len("/demo/"):]
         if name == "edition":
             return self._edition(request)
+        if name in ("auto", "auto.js") and self._auto_account:
+            return self._auto_drive(request, name)
         if request.method not in ("GET", "HEAD"):
             return self._api.html_page(405, "Method Not Allowed")
         if name in STATIC_FILES:
@@ -327,6 +351,26 @@ class DemoOperator:
         else:
             return self._api.html_page(405, "Method Not Allowed")
         return self._api.json_reply({"edition": catalogue.edition, "editions": catalogue.editions})
+
+    def _auto_drive(self, request, name):
+        if name == "auto.js":
+            if request.method not in ("GET", "HEAD"):
+                return self._api.html_page(405, "Method Not Allowed")
+            with open(os.path.join(PAGES_DIR, "auto.js"), "rb") as file:
+                return self._api.Response(200, file.read(), STATIC_FILES["common.js"], list(NO_STORE))
+        if request.method == "POST":
+            step = request.query_params().get("step", "")
+            if step not in AUTO_DRIVE_STEPS:
+                return self._api.json_reply({"error": "no such step: %s" % step}, 400)
+            with self._lock:
+                self._auto_steps.add(step)
+        elif request.method not in ("GET", "HEAD"):
+            return self._api.html_page(405, "Method Not Allowed")
+        with self._lock:
+            state = {"account": self._auto_account}
+            state.update((step, step in self._auto_steps) for step in AUTO_DRIVE_STEPS)
+        return self._api.Response(200, json.dumps(state, ensure_ascii=False).encode("utf-8"), self._api.JSON,
+                                  list(NO_STORE))
 
     def resources(self, request):
         if request.method not in ("GET", "HEAD"):
@@ -361,7 +405,7 @@ def install(sim, args, api):
     """Registers the demo operator's endpoints in the simulator `sim`; `api` is the simulator's
     module (Response, html_page, not_found, json_reply, signed_account, JSON, HTML)."""
     operator = DemoOperator(api, [RES_DIR, os.path.abspath(args.demo)], args.demo_edition, args.urls_config,
-                            args.demo_edition_file)
+                            args.demo_edition_file, getattr(args, "demo_auto_drive", None))
     pages = _Route(operator.page)
     for path in PAGES:
         sim.register(path, pages)
