@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """The demo operator (tools/opsim/opsim.py --demo): its pages, its manifests as the real update
-engine fetches them, the game's references, its editions and the urls.config it writes.
+engine fetches them, the game's references, its editions, the urls.config it writes and the
+auto-drive of its login and hall pages.
 
     demo_operator_test.py --opsim OPSIM --resources DIR --update-run UPDATE_RUN --source REPO
 """
 
 import argparse
 import hashlib
+import json
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
@@ -23,6 +26,8 @@ ARGS = None
 OPENER = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 SIGNING_KEY = b"!%&*QX529dawn^$4"
 MARKER = "; Written by "
+AUTO_DRIVE_VARIABLE = "TLV_DEMO_AUTO_DRIVE"
+AUTO_DRIVE_SCRIPT = b'<script src="/demo/auto.js"></script>\n'
 
 
 def wait_until(predicate, seconds=10.0):
@@ -37,7 +42,9 @@ def wait_until(predicate, seconds=10.0):
 class Operator:
     """opsim.py --demo as a child process, stopped when its standard input closes."""
 
-    def __init__(self, urls_config=None, edition=None, edition_file=None):
+    def __init__(self, urls_config=None, edition=None, edition_file=None, auto_drive=None, environment=None):
+        """environment: variables added to this process's environment, from which the
+        auto-drive's variable is taken out first (it switches the drive on)."""
         self._dir = tempfile.TemporaryDirectory()
         self._port_file = os.path.join(self._dir.name, "port")
         command = [sys.executable, ARGS.opsim, "--demo", ARGS.resources, "--port-file", self._port_file,
@@ -48,7 +55,11 @@ class Operator:
             command += ["--demo-edition", str(edition)]
         if edition_file:
             command += ["--demo-edition-file", edition_file]
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+        if auto_drive is not None:
+            command += ["--demo-auto-drive", auto_drive]
+        env = {name: value for name, value in os.environ.items() if name != AUTO_DRIVE_VARIABLE}
+        env.update(environment or {})
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         wait_until(lambda: os.path.exists(self._port_file) or self.process.poll() is not None)
         self.port = 0
         if os.path.exists(self._port_file):
@@ -75,6 +86,18 @@ class Operator:
                 return reply.status, reply.headers.get("Content-Type", ""), reply.read()
         except urllib.error.HTTPError as error:
             return error.code, error.headers.get("Content-Type", ""), error.read()
+
+    def raw_status(self, request_line):
+        """The status of a request whose line is sent byte for byte, as no HTTP library would."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=20) as connection:
+            connection.sendall(request_line + b"\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            reply = b""
+            while b"\r\n" not in reply:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    break
+                reply += chunk
+        return int(reply.split(b" ")[1]) if reply.startswith(b"HTTP/") else None
 
 
 def header_constants(relative):
@@ -312,6 +335,104 @@ class DemoOperatorTest(unittest.TestCase):
                     file.write("[APP]\ncookie=kept\n")
         self.assertNotEqual(subprocess.run([sys.executable, script, "--from", copy, "--into", foreign],
                                            capture_output=True).returncode, 0)
+
+    def test_the_auto_drive_is_off_by_default_and_on_adds_its_script_to_the_login_and_hall_only(self):
+        off = self.operator
+        for data in (None, b""):
+            for path in ("/demo/auto", "/demo/auto?step=sign-in", "/demo/auto.js"):
+                with self.subTest(post=data is not None, path=path):
+                    self.assertEqual(off.get(path, data)[0], 404)
+        on = Operator(auto_drive="player")
+        try:
+            self.assertNotEqual(on.port, 0, "the demo operator did not start with --demo-auto-drive")
+            status, content_type, script = on.get("/demo/auto.js")
+            self.assertEqual((status, content_type), (200, "application/javascript; charset=utf-8"))
+            looked_for = set(re.findall(r"getElementById\('(\w+)'\)", script.decode("utf-8")))
+            # (path, the elements of the script's step on that page; None: a page it does not drive)
+            cases = [("/mclient.html", {"account", "submit"}), ("/", {"enter"}),
+                     ("/kxmain.php?" + signed_query(b"player"), None), ("/game.html?rpid=1&ipid=127.0.0.1", None),
+                     ("/auth/mclient/mc_feedback.php", None), ("/auth/mclient/mc_logout.php", None),
+                     ("/v2/pay.php", None), ("/index.php?r=site/MenuInfo", None), ("/forum.php", None)]
+            for path, elements in cases:
+                with self.subTest(path=path):
+                    status, _, plain = off.get(path)
+                    self.assertEqual(status, 200)
+                    self.assertNotIn(b"auto.js", plain)
+                    driven = on.get(path)[2]
+                    if elements is None:
+                        self.assertEqual(driven, plain)
+                        continue
+                    # The script comes last, after the page's own scripts have set up its handlers.
+                    end = plain.rindex(b"</body>")
+                    self.assertEqual(driven, plain[:end] + AUTO_DRIVE_SCRIPT + plain[end:])
+                    self.assertEqual(set(re.findall(r'id="(\w+)"', plain.decode("utf-8"))) & looked_for, elements)
+        finally:
+            on.close()
+
+    def test_the_auto_drive_allows_a_step_only_when_posted_and_refuses_any_other(self):
+        on = Operator(auto_drive="player")
+        try:
+            # The state exactly as the pages' script polls it.
+            script = on.get("/demo/auto.js")[2].decode("utf-8")
+            polled = re.search(r"\.open\('GET', '([^']+)'\)", script).group(1)
+
+            def state():
+                status, content_type, body = on.get(polled)
+                self.assertEqual((status, content_type), (200, "application/json"))
+                return json.loads(body)
+            nothing = {"account": "player", "sign-in": False, "enter": False}
+            self.assertEqual(state(), nothing)
+
+            hostile = ["", "SIGN-IN", "enter%20", "+enter", "sign-in%00", "sign-in%26step%3Denter", "%E8%BF%9B%E5%85%A5",
+                       "%ff%fe", "%3Cscript%3Ealert(1)%3C%2Fscript%3E", "..%2F..%2Fauto", "e" * 60000]
+            for step in hostile:
+                with self.subTest(step=step[:40]):
+                    status, content_type, body = on.get("/demo/auto?step=" + step, data=b"")
+                    self.assertEqual((status, content_type), (400, "application/json"))
+                    self.assertIn("error", json.loads(body))
+            self.assertEqual(on.get("/demo/auto", data=b"")[0], 400)
+            # Bytes that no HTTP library sends: GBK, a NUL, a target longer than a request line may be.
+            for line, expected in [(b"POST /demo/auto?step=\xbd\xf8\xc8\xeb HTTP/1.1", 400),
+                                   (b"POST /demo/auto?step=enter\x00 HTTP/1.1", 400),
+                                   (b"POST /demo/auto?step=" + b"e" * 70000 + b" HTTP/1.1", 414)]:
+                with self.subTest(line=line[:40]):
+                    self.assertEqual(on.raw_status(line), expected)
+            # Asking is not allowing: the script's own poll must never take a step.
+            self.assertEqual(json.loads(on.get("/demo/auto?step=enter")[2]), nothing)
+            self.assertIsNone(on.process.poll())
+            self.assertEqual(state(), nothing)
+
+            for step, allowed in [("sign-in", {"sign-in"}), ("enter", {"sign-in", "enter"}),
+                                  ("sign-in", {"sign-in", "enter"})]:
+                with self.subTest(step=step):
+                    expected = dict(nothing, **{name: True for name in allowed})
+                    status, _, body = on.get("/demo/auto?step=" + step, data=b"")
+                    self.assertEqual(status, 200)
+                    self.assertEqual(json.loads(body), expected)
+                    self.assertEqual(state(), expected)
+        finally:
+            on.close()
+
+    def test_the_auto_drive_account_comes_from_the_option_else_from_the_environment(self):
+        # (--demo-auto-drive, the environment's value, the account driven; None: off)
+        cases = [(None, "玩家一号", "玩家一号"), ("option", "environment", "option"), (None, "", None), ("", None, None)]
+        for option, variable, account in cases:
+            with self.subTest(option=option, variable=variable):
+                environment = {} if variable is None else {AUTO_DRIVE_VARIABLE: variable}
+                operator = Operator(auto_drive=option, environment=environment)
+                try:
+                    self.assertNotEqual(operator.port, 0)
+                    status, _, body = operator.get("/demo/auto")
+                    login = operator.get("/mclient.html")[2]
+                    if account is None:
+                        self.assertEqual(status, 404)
+                        self.assertNotIn(b"auto.js", login)
+                    else:
+                        self.assertEqual(status, 200)
+                        self.assertEqual(json.loads(body)["account"], account)
+                        self.assertIn(AUTO_DRIVE_SCRIPT, login)
+                finally:
+                    operator.close()
 
 
 if __name__ == "__main__":

@@ -320,8 +320,9 @@ class DemoOperator:
         name = request.path[len("/demo/"):]
         if name == "edition":
             return self._edition(request)
-        if name in ("auto", "auto.js") and self._auto_account:
-            return self._auto_drive(request, name)
+        if name in ("auto", "auto.js"):
+            # Without the option these paths do not exist, whatever the method.
+            return self._auto_drive(request, name) if self._auto_account else self._api.not_found()
         if request.method not in ("GET", "HEAD"):
             return self._api.html_page(405, "Method Not Allowed")
         if name in STATIC_FILES:
