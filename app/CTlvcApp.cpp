@@ -8,6 +8,7 @@
 #include "gt/GTShandowCtrl.h"
 #include "launcher/ClientUpgrade.h"
 #include "launcher/TLVBNFrame.h"
+#include "platform/Window.h"
 
 CTlvcApp::CTlvcApp() = default;
 
@@ -52,6 +53,8 @@ void CTlvcApp::LoadSkin() {
     // A missing or broken skin leaves the tables empty: windows then draw without pictures. The
     // pictures decode beside the creation of the first windows and the web view; the first
     // widget that asks for one waits for them.
+    // A high-density screen gets the skin's pictures drawn for it.
+    GTResourceManager::SetPictureScale(platform::Window::DesktopScale());
     GTResourceManager::LoadSchemaInBackground(AppPath(SKIN_SCHEMA));
 }
 

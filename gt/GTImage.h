@@ -20,6 +20,10 @@ public:
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // Pixels per logical pixel in each direction: 2 for a sheet drawn for high-density screens,
+    // whose slices keep the rectangles of the 1× sheet.
+    int Scale() const { return m_scale; }
+    void SetScale(int scale) { m_scale = scale < 1 ? 1 : scale; }
     // Bytes per row; always Width() × 4.
     int Stride() const { return m_width * 4; }
 
@@ -61,6 +65,7 @@ public:
 private:
     int m_width { 0 };
     int m_height { 0 };
+    int m_scale { 1 };
     std::unique_ptr<std::uint32_t[]> m_pixels;
     cairo_surface_t* m_surface { nullptr };
     void DropShortcuts() const;

@@ -370,9 +370,14 @@ void GTPainter::DrawImage(const GTImage& image, const GTRect& source, const GTRe
     // An opaque source replaces what is under it: the same result as blending, only cheaper.
     const bool opaque = image.IsOpaque(source.left, source.top, source.Width(), source.Height());
     if (opaque) cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+    // A sheet at a higher scale is drawn through the pattern, which maps its pixels one to one
+    // onto a window painted at that scale: its stretches are not kept at logical size.
+    const bool logical = image.Scale() == 1;
     const bool stretched = dest.Width() != source.Width() || dest.Height() != source.Height();
     cairo_surface_t* cached = nullptr;
-    if (fast.firstRow && dest.Width() == source.Width()) {
+    if (!logical) {
+        DrawSurface(image.Surface(), source, dest);
+    } else if (fast.firstRow && dest.Width() == source.Width()) {
         cairo_set_source_surface(m_cr, fast.firstRow, dest.left, dest.top);
         cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_REPEAT);
         cairo_rectangle(m_cr, dest.left, dest.top, dest.Width(), dest.Height());
@@ -394,7 +399,11 @@ void GTPainter::DrawImage(const GTImage& image, const GTRect& source, const GTRe
 
 bool GTPainter::DrawSlice(const GTSlice* slice, int x, int y, int width, int height) {
     if (!slice || !slice->image) return false;
-    DrawImage(*slice->image, GTRect::FromSize(slice->x, slice->y, slice->width, slice->height),
+    // The slice's rectangle is in logical pixels; a sheet for high-density screens holds it at
+    // its scale.
+    const int scale = slice->image->Scale();
+    DrawImage(*slice->image,
+              GTRect::FromSize(slice->x * scale, slice->y * scale, slice->width * scale, slice->height * scale),
               GTRect::FromSize(x, y, width, height));
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -328,7 +329,7 @@ bool GTResourceManager::LoadImageSetText(const std::string& text, const std::str
 
         auto found = m_images.find(imageFile);
         if (found == m_images.end()) {
-            std::unique_ptr<GTImage> image = LoadPngImage(imageFile);
+            std::unique_ptr<GTImage> image = LoadSheet(imageFile);
             if (!image) return false;  // the rest of this file is not read
             found = m_images.emplace(imageFile, std::move(image)).first;
         }
@@ -348,6 +349,33 @@ bool GTResourceManager::LoadImageSetText(const std::string& text, const std::str
         }
     }
     return true;
+}
+
+namespace {
+
+std::atomic<int> g_pictureScale { 1 };
+
+}  // namespace
+
+void GTResourceManager::SetPictureScale(int scale) { g_pictureScale = std::clamp(scale, 1, 4); }
+
+int GTResourceManager::PictureScale() { return g_pictureScale; }
+
+std::unique_ptr<GTImage> GTResourceManager::LoadSheet(const std::string& path) {
+    // A high-density screen takes the sheet drawn at twice the resolution, when the skin has one
+    // and it is whole (an even size: every 1× rectangle maps onto whole pixels of it).
+    if (g_pictureScale >= 2) {
+        const std::size_t dot = path.rfind('.');
+        const std::size_t slash = path.find_last_of("/\\");
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+            std::unique_ptr<GTImage> doubled = LoadPngImage(path.substr(0, dot) + "@2x" + path.substr(dot));
+            if (doubled && doubled->Width() % 2 == 0 && doubled->Height() % 2 == 0) {
+                doubled->SetScale(2);
+                return doubled;
+            }
+        }
+    }
+    return LoadPngImage(path);
 }
 
 std::unique_ptr<GTImage> GTResourceManager::LoadPngImage(const std::string& path) {

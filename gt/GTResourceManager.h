@@ -45,6 +45,11 @@ public:
     // instead, so the result is always that of LoadSchema. User-interface thread only, like
     // Instance(). A second call before the hand-over first waits for the reading before.
     static void LoadSchemaInBackground(const std::string& path);
+    // The desktop's scale (device pixels per logical pixel). From 2 on, every sheet "x.png" is
+    // read from "x@2x.png" beside it where there is one, drawn at twice the resolution with the
+    // same slice rectangles; otherwise, and by default, from "x.png". Set before reading a skin.
+    static void SetPictureScale(int scale);
+    static int PictureScale();
 
     GTResourceManager();
     virtual ~GTResourceManager();
@@ -65,6 +70,8 @@ public:
     // alpha 0 gives all-zero bits and an opaque 255 is stored as 254. Nothing for a missing or
     // broken file or any other pixel format (palette, grey, RGB without alpha, 16-bit).
     static std::unique_ptr<GTImage> LoadPngImage(const std::string& path);
+    // A skin sheet: LoadPngImage of the sheet for the picture scale (SetPictureScale).
+    static std::unique_ptr<GTImage> LoadSheet(const std::string& path);
 
     // The slice of that exact (case-sensitive) name, or nothing.
     const GTSlice* FindSlice(const std::string& name) const;

@@ -443,6 +443,9 @@ public:
     // Work area of the monitor holding the point, and of the primary monitor.
     static WindowRect WorkAreaAt(int x, int y);
     static WindowRect PrimaryWorkArea();
+    // Device pixels per logical pixel of the primary monitor (2 on a high-density screen, or with
+    // GDK_SCALE=2); 1 without a display.
+    static int DesktopScale();
 
     struct Impl;
 

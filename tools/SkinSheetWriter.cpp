@@ -34,12 +34,19 @@ std::string XmlEscape(const std::string& text) {
 SkinSheetWriter::SkinSheetWriter(std::string stem, int width) : m_stem(std::move(stem)), m_width(width) {}
 
 SkinSheetWriter::~SkinSheetWriter() {
-    for (auto& p : m_pictures) cairo_surface_destroy(p.surface);
+    for (auto& p : m_pictures) {
+        cairo_surface_destroy(p.surface);
+        cairo_surface_destroy(p.doubled);
+    }
 }
 
 void SkinSheetWriter::Add(const std::string& set, const std::string& name, int w, int h,
                           const std::function<void(cairo_t*)>& draw) {
-    m_pictures.push_back(Picture { set, name, Render(w, h, draw) });
+    cairo_surface_t* doubled = Render(2 * w, 2 * h, [&](cairo_t* cr) {
+        cairo_scale(cr, 2, 2);
+        draw(cr);
+    });
+    m_pictures.push_back(Picture { set, name, Render(w, h, draw), doubled });
 }
 
 void SkinSheetWriter::Add(const std::string& fullName, int w, int h, const std::function<void(cairo_t*)>& draw) {
@@ -71,18 +78,23 @@ bool SkinSheetWriter::Write(const std::filesystem::path& dir) {
         shelf = std::max(shelf, h);
     }
     const int height = y + shelf;
-    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, std::max(height, 1));
-    cairo_t* cr = cairo_create(sheet);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    for (const auto& p : m_pictures) {
-        cairo_set_source_surface(cr, p.surface, p.x, p.y);
-        cairo_rectangle(cr, p.x, p.y, cairo_image_surface_get_width(p.surface),
-                        cairo_image_surface_get_height(p.surface));
-        cairo_fill(cr);
+    bool ok = true;
+    for (int scale : { 1, 2 }) {
+        cairo_surface_t* sheet =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scale * m_width, scale * std::max(height, 1));
+        cairo_t* cr = cairo_create(sheet);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        for (const auto& p : m_pictures) {
+            cairo_surface_t* picture = scale == 1 ? p.surface : p.doubled;
+            cairo_set_source_surface(cr, picture, scale * p.x, scale * p.y);
+            cairo_rectangle(cr, scale * p.x, scale * p.y, cairo_image_surface_get_width(picture),
+                            cairo_image_surface_get_height(picture));
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        ok &= WritePng(dir / (m_stem + (scale == 1 ? ".png" : "@2x.png")), sheet);
+        cairo_surface_destroy(sheet);
     }
-    cairo_destroy(cr);
-    bool ok = WritePng(dir / (m_stem + ".png"), sheet);
-    cairo_surface_destroy(sheet);
 
     // One Imageset element per set name, in order of first appearance; Image elements first,
     // Color elements last (the loader's walks run over all later siblings).

@@ -2,6 +2,8 @@
 
 // The default skin's files: one PNG sheet per group of pictures with the image-set XML that
 // names every picture's rectangle on it, and the skin's index.schema that lists the image sets.
+// Beside each sheet `stem`.png lies `stem`@2x.png: the same pictures drawn at twice the
+// resolution for high-density screens, each at twice its place on the 1× sheet.
 // The loader (GTResourceManager) reads exactly this form. Output is reproducible: pictures are
 // packed in the order they are added, on shelves left to right, two pixels apart.
 
@@ -46,6 +48,8 @@ private:
         std::string set;
         std::string name;
         cairo_surface_t* surface { nullptr };
+        // The same picture drawn at twice the resolution.
+        cairo_surface_t* doubled { nullptr };
         int x { 0 }, y { 0 };
     };
     struct AliasEntry {

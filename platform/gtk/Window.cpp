@@ -832,6 +832,14 @@ WindowRect Window::WorkAreaAt(int x, int y) {
     return WorkArea(gdk_display_get_monitor_at_point(display, x, y));
 }
 
+int Window::DesktopScale() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return 1;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+}
+
 WindowRect Window::PrimaryWorkArea() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return {};

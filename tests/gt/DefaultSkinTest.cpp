@@ -48,6 +48,29 @@ const std::vector<std::string> PICTURES = {
     skin::KX_SHADOW_TXT,       skin::KX_SHADOW_TXT2,
 };
 
+TEST_F(DefaultSkinTest, AtScale2EverySheetComesDrawnAtTwiceItsResolution) {
+    ASSERT_TRUE(loaded) << TLV_DEFAULT_SKIN_SCHEMA;
+    GTResourceManager::SetPictureScale(2);
+    GTResourceManager doubled;
+    const bool read = doubled.LoadSchema(TLV_DEFAULT_SKIN_SCHEMA);
+    GTResourceManager::SetPictureScale(1);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(doubled.ImageCount(), skin.ImageCount());
+    for (const std::string& name : PICTURES) {
+        SCOPED_TRACE(name);
+        const GTSlice* single = skin.FindSlice(name);
+        const GTSlice* twice = doubled.FindSlice(name);
+        ASSERT_TRUE(single && twice && single->image && twice->image);
+        EXPECT_EQ(single->image->Scale(), 1);
+        EXPECT_EQ(twice->image->Scale(), 2);
+        EXPECT_EQ(twice->image->Width(), 2 * single->image->Width());
+        EXPECT_EQ(twice->image->Height(), 2 * single->image->Height());
+        // The same rectangle, in logical pixels.
+        EXPECT_EQ(twice->width, single->width);
+        EXPECT_EQ(twice->x, single->x);
+    }
+}
+
 TEST_F(DefaultSkinTest, EveryNameInEveryStateIsAVisiblePicture) {
     ASSERT_TRUE(loaded) << TLV_DEFAULT_SKIN_SCHEMA;
     std::vector<std::string> names = PICTURES;

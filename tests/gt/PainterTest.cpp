@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gt/GTResourceManager.h"
 #include "platform/WindowSurface.h"
 #include "tests/gt/SurfacePixels.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -568,6 +570,59 @@ TEST(PainterFormTest, OnAHighDensityScreenTheWindowGetsDevicePixels) {
         }
         EXPECT_TRUE(oddEdge);
     }
+}
+
+// Writes a PNG of `size` × `size` whose ring `ring` pixels wide is blue and whose middle is green,
+// over transparent rows of the ring's width below it (a skin sheet has alpha).
+void WriteRingPng(const std::filesystem::path& path, int size, int ring) {
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size + ring);
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 0, 0, size, size);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_rectangle(cr, ring, ring, size - 2 * ring, size - 2 * ring);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(picture, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(picture);
+}
+
+TEST(PainterFormTest, AtScale2TheSkinsDoubledSheetIsDrawnPixelForPixelWithItsNineGridInsetsScaled) {
+    // The 1× sheet is an 8 × 8 ring one pixel wide; the doubled sheet has the same picture at
+    // twice the resolution, its ring two pixels wide. A nine-grid with insets of 1 stretched over
+    // 20 × 20 logical pixels keeps its ring 1 logical pixel wide: 2 device pixels of the doubled
+    // sheet's own pixels at scale 2.
+    test::TempDir dir;
+    dir.Write("sheet.xml",
+              "<Imageset Name=\"s\" Imagefile=\"sheet.png\" RelativePath=\"1\">"
+              "<Image Name=\"box\" XPos=\"0\" YPos=\"0\" Width=\"8\" Height=\"8\"/></Imageset>");
+    WriteRingPng(dir / "sheet.png", 8, 1);
+    WriteRingPng(dir / "sheet@2x.png", 16, 2);
+    constexpr std::uint32_t BLUE = 0x0000FEu, GREEN = 0x00FE00u;
+    for (int scale : { 1, 2 }) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        GTResourceManager::SetPictureScale(scale);
+        GTResourceManager skin;
+        ASSERT_TRUE(skin.LoadImageSet(test::ClientPath(dir / "sheet.xml")));
+        const GTSlice* box = skin.FindSlice("s.box");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->image->Scale(), scale);
+        EXPECT_EQ(box->width, 8);
+        RecordingSurface window(20, 20, true, scale);
+        {
+            GTPainter painter(window, GTRect { 0, 0, 20, 20 });
+            painter.DrawNineGrid(box, GTRect { 0, 0, 20, 20 }, 1, 1, 1, 1);
+        }
+        ASSERT_EQ(cairo_image_surface_get_width(window.picture), 20 * scale);
+        const int last = 20 * scale - 1;
+        for (int at : { 0, scale - 1, last - scale + 1, last }) {
+            EXPECT_EQ(window.At(at, at) & 0xFFFFFF, BLUE) << at;
+            EXPECT_EQ(window.At(at, 10 * scale) & 0xFFFFFF, BLUE) << at;
+        }
+        for (int at : { scale, last - scale }) EXPECT_EQ(window.At(at, at) & 0xFFFFFF, GREEN) << at;
+    }
+    GTResourceManager::SetPictureScale(1);
 }
 
 TEST(PainterTextTest, HorizontalAndVerticalPlacement) {

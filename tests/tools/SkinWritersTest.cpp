@@ -72,6 +72,18 @@ TEST(SkinSheetWriterTest, PicturesGoOnShelvesAndTheImageSetNamesTheirRectangles)
     EXPECT_EQ(PixelAt(png, 0, 7), 0u);
     EXPECT_EQ(PixelAt(png, 9, 10), 0xFF0000FFu);
     cairo_surface_destroy(png);
+
+    // Beside it, the same pictures drawn at twice the resolution, each at twice its place.
+    cairo_surface_t* doubled = cairo_image_surface_create_from_png((dir / "skin/test@2x.png").c_str());
+    ASSERT_EQ(cairo_surface_status(doubled), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(doubled), 60);
+    EXPECT_EQ(cairo_image_surface_get_height(doubled), 22);
+    EXPECT_EQ(PixelAt(doubled, 19, 7), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(doubled, 20, 0), 0u);
+    EXPECT_EQ(PixelAt(doubled, 24, 0), 0xFF00FF00u);
+    EXPECT_EQ(PixelAt(doubled, 47, 11), 0xFF00FF00u);
+    EXPECT_EQ(PixelAt(doubled, 19, 21), 0xFF0000FFu);
+    cairo_surface_destroy(doubled);
 }
 
 TEST(IconWriterTest, EntriesAreBottomUpStraightAlphaBitmapsBehindTheirDirectory) {
