@@ -1,15 +1,51 @@
 #include "base/FileUtils.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "base/CMD5.h"
 #include "platform/FileSync.h"
 #include "platform/NativePath.h"
 #include "platform/Process.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<WriteFailure> g_failCommits { WriteFailure::NONE };
+
+// Reads and writes go in pieces of this size: hashing a piece while it is still in the cache
+// costs next to nothing.
+constexpr std::size_t PIECE = 1u << 20;
+
+std::string HexDigest(CMD5& md5) {
+    std::uint8_t digest[16];
+    md5.Final(digest);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t byte : digest) {
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+    }
+    return text;
+}
+
+// A temporary name beside `target` that no other writer of this process uses.
+fs::path TemporaryBeside(const fs::path& target) {
+    static std::atomic<unsigned> counter { 0 };
+    return target.string() + ".tlvtmp." + std::to_string(platform::CurrentProcessId()) + "." +
+           std::to_string(counter.fetch_add(1));
+}
+
+WriteFailure FailureOf(int error) {
+    return error == ENOSPC || error == EDQUOT ? WriteFailure::DISK_FULL : WriteFailure::OTHER;
+}
+
+}  // namespace
 
 bool PathExists(const std::string& path) {
     std::error_code error;
@@ -42,10 +78,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view data, Durability durability) {
-    static std::atomic<unsigned> counter { 0 };
     const fs::path target = platform::NativePath(path);
-    const fs::path temporary = target.string() + ".tlvtmp." + std::to_string(platform::CurrentProcessId()) + "." +
-                               std::to_string(counter.fetch_add(1));
+    const fs::path temporary = TemporaryBeside(target);
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         if (!file) return false;
@@ -70,6 +104,64 @@ bool ReplaceFileContents(const std::string& path, std::string_view data, Durabil
     if (durability == Durability::ON_DISK)
         platform::FlushToDisk(target.parent_path().empty() ? "." : target.parent_path().string());
     return true;
+}
+
+std::optional<CommittedFile> CommitFileContents(const std::string& path, std::string_view data, WriteFailure* failure) {
+    WriteFailure ignored;
+    WriteFailure& why = failure ? *failure : ignored;
+    why = g_failCommits.load();
+    if (why != WriteFailure::NONE) return std::nullopt;
+
+    const fs::path target = platform::NativePath(path);
+    const fs::path temporary = TemporaryBeside(target);
+    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+    if (!file) {
+        why = FailureOf(errno);
+        return std::nullopt;
+    }
+    CMD5 md5;
+    int error = 0;
+    for (std::size_t at = 0; at < data.size() && error == 0; at += PIECE) {
+        const std::string_view piece = data.substr(at, PIECE);
+        md5.Update(piece.data(), piece.size());
+        if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) error = errno ? errno : EIO;
+    }
+    // The last of the bytes may only be refused when the buffer is written out.
+    errno = 0;
+    if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
+    std::error_code status;
+    if (error == 0) {
+        fs::file_status existing = fs::status(target, status);
+        if (!status && fs::is_regular_file(existing)) fs::permissions(temporary, existing.permissions(), status);
+        fs::rename(temporary, target, status);
+        if (status) error = status.value();
+    }
+    if (error != 0) {
+        fs::remove(temporary, status);
+        why = FailureOf(error);
+        return std::nullopt;
+    }
+    std::optional<platform::FileStamp> stamp = platform::ReadFileStamp(target.string());
+    if (!stamp) {
+        why = WriteFailure::OTHER;
+        return std::nullopt;
+    }
+    return CommittedFile { *stamp, HexDigest(md5) };
+}
+
+void FailCommitsForTesting(WriteFailure failure) { g_failCommits.store(failure); }
+
+std::optional<std::string> FileMd5Hex(const std::string& path) {
+    std::FILE* file = std::fopen(platform::NativePath(path).c_str(), "rb");
+    if (!file) return std::nullopt;
+    CMD5 md5;
+    std::string piece(PIECE, '\0');
+    std::size_t read;
+    while ((read = std::fread(piece.data(), 1, piece.size(), file)) > 0) md5.Update(piece.data(), read);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return HexDigest(md5);
 }
 
 std::string FinalLinkTarget(const std::string& path) {

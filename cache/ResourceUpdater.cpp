@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/ClientLog.h"
 #include "base/Config.h"
 #include "base/FileUtils.h"
 #include "base/PathUtils.h"
@@ -30,6 +31,7 @@ bool IsEngineFile(const std::string& stored) {
         std::string("update/") + ResourceUpdater::FILE_VERSION_NAME,
         std::string("update/") + ResourceUpdater::RES_PATH,
         ToForwardSlashes(config::UPGRADE_INI),
+        CacheIndex::FILE,
     };
     for (const std::string& file : files) {
         if (stored == file || (stored.starts_with(file) && stored[file.size()] == '/')) return true;
@@ -37,7 +39,28 @@ bool IsEngineFile(const std::string& stored) {
     return false;
 }
 
+// A cache path without its leading "update/": the server's and the index's name for it.
+std::string BelowCache(const std::string& stored) { return stored.substr(std::string_view("update/").size()); }
+
+const char* FailureText(TaskFailure why) {
+    switch (why) {
+        case TaskFailure::NETWORK: return "the host could not be reached";
+        case TaskFailure::SERVER: return "the host answered with an error or nothing";
+        case TaskFailure::STALLED: return "nothing arrived for too long, twice";
+        case TaskFailure::CUT: return "the transfer broke off";
+        case TaskFailure::DAMAGED: return "the body is damaged";
+        case TaskFailure::DISK_FULL: return "the disk is full";
+        case TaskFailure::WRITE: return "the file could not be written";
+        case TaskFailure::NONE: break;
+    }
+    return "failed";
+}
+
 }  // namespace
+
+ResourceUpdater::~ResourceUpdater() {
+    if (m_indexLoaded) m_index.Save();
+}
 
 std::optional<std::vector<ManifestEntry>> ResourceUpdater::ReadManifest(const std::string& relative) {
     auto text = ReadWholeFile(ClientPath(relative));
@@ -83,6 +106,49 @@ void ResourceUpdater::AddResEntries(const std::string& relativePath) {
     if (auto entries = ParseManifest(*text)) AcceptManifest(PHASE_RES, copy, *text, *entries, true);
 }
 
+std::optional<UpdateTask> ResourceUpdater::EntryTask(int entryPhase, const ManifestEntry& entry,
+                                                     const std::string& root) {
+    const bool fileVersion = entryPhase == PHASE_FILE_VERSION;
+    static const std::string noMd5;
+    const std::string* name = entry.Attribute("name");
+    const std::string* version = entry.Attribute("version");
+    const std::string* md5 = fileVersion ? entry.Attribute("md5") : &noMd5;
+    if (!name || !version || !md5) return std::nullopt;
+
+    std::string prefix = fileVersion ? (IsLoaderMovie(*name) ? "" : *md5) : *version;
+    UpdateTask task = MakeUpdateTask(*name, prefix, *version);
+    if (!StaysInsideCache(*name) || !StaysInsideCache(task.dir + task.storedName)) return std::nullopt;
+    // The engine's own files are not the manifests' to replace.
+    if (IsEngineFile(task.StoredPath()) || task.extension.empty()) return std::nullopt;
+    task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
+    task.phase = entryPhase;
+    return task;
+}
+
+std::vector<UpdateTask> ResourceUpdater::StoredManifestTasks() {
+    const std::string root = ReadConfigString(config::RESOURCE_URL_UPDATE);
+    std::vector<UpdateTask> tasks;
+    const std::pair<int, std::string> copies[] = {
+        { PHASE_FILE_VERSION, std::string("update/") + FILE_VERSION_NAME },
+        { PHASE_RES, std::string("update/") + RES_PATH },
+    };
+    for (const auto& [phase, copy] : copies) {
+        auto entries = ReadManifest(copy);
+        if (!entries) continue;
+        for (const ManifestEntry& entry : *entries) {
+            if (auto task = EntryTask(phase, entry, root)) tasks.push_back(std::move(*task));
+        }
+    }
+    return tasks;
+}
+
+bool ResourceUpdater::StillAsCommitted(const UpdateTask& task) const {
+    const CacheIndex::Entry* entry = m_index.Find(BelowCache(task.StoredPath()));
+    if (!entry) return true;
+    auto stamp = platform::ReadFileStamp(platform::NativePath(ClientPath(task.StoredPath())));
+    return stamp && *stamp == entry->stamp;
+}
+
 // An entry whose stored file is fetched again in place (its stored name does not change with its
 // version: a loader movie, an entry without a content tag, a version that changed while the tag
 // did not) must not be recorded in the copy with its new version before the file is committed:
@@ -93,7 +159,6 @@ bool ResourceUpdater::AcceptManifest(int entryPhase, const std::string& copy, co
                                      const std::vector<ManifestEntry>& entries, bool stored) {
     const std::string root = ReadConfigString(config::RESOURCE_URL_UPDATE);
     const bool fileVersion = entryPhase == PHASE_FILE_VERSION;
-    static const std::string noMd5;
 
     HeldCopy held;
     held.relative = copy;
@@ -102,24 +167,21 @@ bool ResourceUpdater::AcceptManifest(int entryPhase, const std::string& copy, co
     std::unordered_map<std::string, std::size_t> plannedPaths;  // stored path to its future index
     std::vector<std::pair<std::size_t, std::size_t>> links;     // held entry's task index, entry
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ManifestEntry& entry = entries[i];
-        const std::string* name = entry.Attribute("name");
-        const std::string* version = entry.Attribute("version");
-        const std::string* md5 = fileVersion ? entry.Attribute("md5") : &noMd5;
-        if (!name || !version || !md5) continue;
-
-        std::string prefix = fileVersion ? (IsLoaderMovie(*name) ? "" : *md5) : *version;
-        UpdateTask task = MakeUpdateTask(*name, prefix, *version);
-        if (!StaysInsideCache(*name) || !StaysInsideCache(task.dir + task.storedName)) continue;
-        // The engine's own files are not the manifests' to replace.
+        std::optional<UpdateTask> entryTask = EntryTask(entryPhase, entries[i], root);
+        if (!entryTask) continue;
+        UpdateTask& task = *entryTask;
         const std::string path = task.StoredPath();
-        if (IsEngineFile(path)) continue;
 
-        auto known = m_localVersions.find(*name);
+        auto known = m_localVersions.find(task.dir + task.fileName);
         const bool changed = known != m_localVersions.end() && known->second != task.version;
-        const bool exists = StoredFileExists(task);
+        bool exists = StoredFileExists(task);
+        // A file changed since its commit (cut short, edited) is fetched again like a missing one.
+        // One look at its stamp each; nothing is read.
+        if (!changed && exists && !StillAsCommitted(task)) {
+            LogClientEvent("cache: " + path + " changed since it was stored; fetching it again");
+            exists = false;
+        }
         if (!changed && exists) continue;
-        if (task.extension.empty()) continue;
         if (exists) {
             held.previous[i] = known->second;
             ++held.held;
@@ -135,8 +197,6 @@ bool ResourceUpdater::AcceptManifest(int entryPhase, const std::string& copy, co
         } else if (m_tasks.size() + planned.size() < MAX_TASKS) {
             // Beyond the cap an entry waits for a later run: its file is still missing, or it is
             // held with its previous version.
-            task.url = root + task.dir + (fileVersion ? task.storedName : task.fileName);
-            task.phase = entryPhase;
             plannedPaths.emplace(path, m_tasks.size() + planned.size());
             planned.push_back(std::move(task));
             if (exists) links.emplace_back(m_tasks.size() + planned.size() - 1, i);
@@ -222,6 +282,7 @@ void ResourceUpdater::RecordHeldCopy(HeldCopy& copy) {
 
 void ResourceUpdater::StartRun() {
     if (m_started) return;
+    LoadIndexOnce();
     ListCache();
     LoadLocalVersions();
     for (UpdateTask& task : MakeManifestTasks()) AddTask(task);
@@ -234,6 +295,7 @@ void ResourceUpdater::ResetTasks() {
     for (HeldCopy& copy : m_heldCopies) {
         if (copy.unrecorded > 0) RecordHeldCopy(copy);
     }
+    SaveIndex();
     m_heldCopies.clear();
     m_heldByTask.clear();
     m_cacheListings.clear();
@@ -272,7 +334,7 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     // A task that names its digest commits only the body that has it: anything else is a failed
     // transfer, stored nowhere and recorded nowhere.
     if (!task.sha256.empty() && Sha256Hex(body) != task.sha256) {
-        OnTaskFailed(index);
+        OnTaskFailed(index, TaskFailure::DAMAGED);
         return;
     }
 
@@ -284,7 +346,7 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     if (manifest) {
         entries = ParseManifest(body);
         if (!entries) {
-            OnTaskFailed(index);
+            OnTaskFailed(index, TaskFailure::DAMAGED);
             return;
         }
     }
@@ -292,11 +354,20 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     // Written beside the stored path and renamed over it: a reader of the cache (or a crash)
     // sees the old file or the new one, never a part. A body that cannot be stored (a name too
     // long, a full disk, a directory in the way) is a failed task, fetched again by a later run.
+    // A file is recorded in the index as it was written, so that a later change to it is seen.
     const int entryPhase = task.kind == TaskKind::FileVersionManifest ? PHASE_FILE_VERSION : PHASE_RES;
-    const bool committed = entries ? AcceptManifest(entryPhase, task.StoredPath(), body, *entries, false)
-                                   : ReplaceFileContents(ClientPath(task.StoredPath()), body);
+    WriteFailure why = WriteFailure::NONE;
+    bool committed;
+    if (entries) {
+        committed = AcceptManifest(entryPhase, task.StoredPath(), body, *entries, false);
+        if (!committed) why = WriteFailure::OTHER;
+    } else {
+        std::optional<CommittedFile> stored = CommitFileContents(ClientPath(task.StoredPath()), body, &why);
+        committed = stored.has_value();
+        if (stored) RecordCommit(task, *stored);
+    }
     if (!committed) {
-        OnTaskFailed(index);
+        OnTaskFailed(index, why == WriteFailure::DISK_FULL ? TaskFailure::DISK_FULL : TaskFailure::WRITE);
         return;
     }
     auto listing = m_cacheListings.find(platform::NativePath(ClientPath(task.CacheDirectory())));
@@ -318,10 +389,12 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
 }
 
-void ResourceUpdater::OnTaskFailed(std::size_t index) {
+void ResourceUpdater::OnTaskFailed(std::size_t index, TaskFailure why) {
     if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
     UpdateTask& task = m_tasks[index];
     task.state = TASK_FAILED;
+    task.failure = why == TaskFailure::NONE ? TaskFailure::NETWORK : why;
+    LogClientEvent("update: " + task.StoredPath() + " from " + task.url + " failed: " + FailureText(task.failure));
     SettleHeldEntries(index, false);
     if (task.phase != PHASE_MANIFESTS) ++m_doneCount;
     if (task.phase == PHASE_FILE_VERSION || task.phase == PHASE_RES) EnterPhase(task.phase);
@@ -394,11 +467,92 @@ void ResourceUpdater::PruneOldVersions(const UpdateTask& task) {
             continue;
         }
         fs::remove(path, error);
+        m_index.Forget(BelowCache(task.CacheDirectory() + name));
         it = names.erase(it);
     }
 }
 
 void ResourceUpdater::EnterPhase(int newPhase) {
     m_phase = newPhase;
+    if (newPhase == PHASE_FINISHED) SaveIndex();
     if (m_listener) m_listener->OnUpdateProgress(m_phase, m_doneCount);
+}
+
+void ResourceUpdater::LoadIndexOnce() {
+    if (m_indexLoaded) return;
+    m_index.Load();
+    m_indexLoaded = true;
+}
+
+void ResourceUpdater::RecordCommit(const UpdateTask& task, const CommittedFile& committed) {
+    LoadIndexOnce();
+    m_index.Record(BelowCache(task.StoredPath()), CacheIndex::Entry { committed.stamp, committed.md5 });
+    // A run of thousands of files writes the index now and then rather than after each file; what
+    // a crash loses is unknown to the next run, which then trusts those files as before.
+    if (++m_unsavedCommits >= std::max<std::size_t>(64, m_index.Size() / 8)) SaveIndex();
+}
+
+void ResourceUpdater::SaveIndex() {
+    m_unsavedCommits = 0;
+    if (m_indexLoaded && !m_index.Save())
+        LogClientEvent(std::string("cache: ") + CacheIndex::FILE + " could not be written");
+}
+
+ResourceUpdater::RunFailures ResourceUpdater::Failures() const {
+    RunFailures failures;
+    for (const UpdateTask& task : m_tasks) {
+        if (task.state != TASK_FAILED || task.kind == TaskKind::Upgrade) continue;
+        if (failures.files++ == 0 || task.failure == TaskFailure::DISK_FULL) failures.reason = task.failure;
+    }
+    return failures;
+}
+
+bool ResourceUpdater::QueueRefetch(const std::string& relative) {
+    const std::string stored = "update/" + relative;
+    if (auto queued = m_queuedPaths.find(stored); queued != m_queuedPaths.end()) {
+        const int state = m_tasks[queued->second].state;
+        if (state == TASK_PENDING || state == TASK_TRANSFERRING) return false;
+    }
+    for (UpdateTask& task : StoredManifestTasks()) {
+        if (task.StoredPath() != stored) continue;
+        task.phase = PHASE_MANIFESTS;
+        if (!AddTask(task)) return false;
+        m_queuedPaths[stored] = m_tasks.size() - 1;
+        LogClientEvent("cache: the game asked for " + stored + ", which is missing; fetching it again");
+        return true;
+    }
+    return false;
+}
+
+ResourceUpdater::RepairResult ResourceUpdater::Repair() {
+    LoadIndexOnce();
+    RepairResult result;
+    std::set<std::string> seen;
+    for (const UpdateTask& task : StoredManifestTasks()) {
+        const std::string stored = task.StoredPath();
+        if (!seen.insert(stored).second) continue;
+        const std::string native = platform::NativePath(ClientPath(stored));
+        auto stamp = platform::ReadFileStamp(native);
+        if (!stamp) continue;  // missing: the next run fetches it anyway
+        ++result.checked;
+        const std::string relative = BelowCache(stored);
+        const CacheIndex::Entry* entry = m_index.Find(relative);
+        std::optional<std::string> md5 = entry ? FileMd5Hex(native) : std::nullopt;
+        if (entry && md5 && *md5 == entry->md5 && stamp->size == entry->stamp.size) {
+            if (!(*stamp == entry->stamp)) m_index.Record(relative, CacheIndex::Entry { *stamp, entry->md5 });
+            continue;
+        }
+        std::error_code error;
+        fs::remove(native, error);
+        m_index.Forget(relative);
+        if (error) continue;
+        ++result.removed;
+        auto listing = m_cacheListings.find(platform::NativePath(ClientPath(task.CacheDirectory())));
+        if (listing != m_cacheListings.end()) listing->second.erase(task.storedName);
+        LogClientEvent(
+            "cache: repair removed " + stored +
+            (entry ? ", which differs from what was stored" : ", which was stored before it could be checked"));
+    }
+    SaveIndex();
+    return result;
 }

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/FileUtils.h"
+#include "cache/CacheIndex.h"
 #include "cache/Manifest.h"
 #include "cache/UpdateTask.h"
 
@@ -32,7 +34,22 @@ public:
     static constexpr const char* FILE_VERSION_REMOTE_DIR = "config/";
     static constexpr const char* RES_PATH = "config/simplified/Res.xml";
 
+    // The files of a run that could not be fetched or stored, and why: DISK_FULL when any of them
+    // met a full disk (the one reason the player can act on), else the first one's reason.
+    struct RunFailures {
+        int files { 0 };
+        TaskFailure reason { TaskFailure::NONE };
+    };
+    // What a repair found: the stored files it hashed, and those it removed because they differ
+    // from what was committed or cannot be vouched for.
+    struct RepairResult {
+        int checked { 0 };
+        int removed { 0 };
+    };
+
     ResourceUpdater() = default;
+    // What was committed and not yet recorded in the index is recorded now.
+    ~ResourceUpdater();
     ResourceUpdater(const ResourceUpdater&) = delete;
     ResourceUpdater& operator=(const ResourceUpdater&) = delete;
 
@@ -63,13 +80,31 @@ public:
     void MarkTransferring(std::size_t index);
     // Commits a received file; a result for a task that is not transferring is ignored.
     void OnTaskDownloaded(std::size_t index, const std::string& body);
-    void OnTaskFailed(std::size_t index);
+    void OnTaskFailed(std::size_t index, TaskFailure why = TaskFailure::NETWORK);
     // Deletes the other cached versions of a committed file: every "*_" + fileName in its
     // directory but its own stored name.
     void PruneOldVersions(const UpdateTask& task);
 
     // Sets the phase and tells the listener.
     void EnterPhase(int phase);
+
+    // The failed tasks of the current task list that leave a game file or a manifest missing (a
+    // failed client upgrade download does not: the game runs without it).
+    RunFailures Failures() const;
+
+    // The game page asked the local server for `relative` (a path below "update/") and it was not
+    // there: when the stored manifests list a file at that path and it is not already being
+    // fetched, queues a task for it (phase 0) and answers true; the caller then pumps.
+    bool QueueRefetch(const std::string& relative);
+
+    // Hashes every stored file that the stored manifests list and removes each one whose size or
+    // digest differs from what the index recorded at its commit, or that the index does not know;
+    // a run started afterwards fetches them because they are missing. Files that match keep their
+    // place (and their index entry takes their present stamp).
+    RepairResult Repair();
+
+    // The record of committed files.
+    const CacheIndex& Index() const { return m_index; }
 
     // The run's state, read-only outside: only the operations above change it.
     std::size_t TaskCount() const { return m_tasks.size(); }
@@ -106,6 +141,18 @@ private:
 
     // The entries of the manifest copy at `relative`; nothing when it is missing or refused.
     static std::optional<std::vector<ManifestEntry>> ReadManifest(const std::string& relative);
+    // The task for one manifest entry of phase `entryPhase` (its URL below `root`), or nothing
+    // when the entry cannot be fetched into the cache: attributes missing, a path that leaves the
+    // cache or names one of the engine's own files, no extension.
+    static std::optional<UpdateTask> EntryTask(int entryPhase, const ManifestEntry& entry, const std::string& root);
+    // The tasks of the entries of both stored manifest copies.
+    static std::vector<UpdateTask> StoredManifestTasks();
+    // False when the index knows the stored file of `task` and it has changed since its commit.
+    bool StillAsCommitted(const UpdateTask& task) const;
+    // Records a commit in the index, writing the index now and then.
+    void RecordCommit(const UpdateTask& task, const CommittedFile& committed);
+    void LoadIndexOnce();
+    void SaveIndex();
     // Stores the manifest copy at `relative` (unless `stored`: `text` is already there) and appends
     // the tasks the decision rule keeps from its `entries` as phase `entryPhase`. False, with
     // nothing queued, when the copy cannot be stored.
@@ -148,4 +195,9 @@ private:
 
     UpdateListener* m_listener { nullptr };
     std::map<std::string, std::set<std::string>> m_cacheListings;
+
+    CacheIndex m_index;
+    bool m_indexLoaded { false };
+    // Commits recorded in memory since the index was last written.
+    std::size_t m_unsavedCommits { 0 };
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/ClientLog.h"
 #include "base/PathUtils.h"
 #include "cache/ResourceUpdater.h"
 #include "net/ServerComm.h"
@@ -34,7 +35,7 @@ const std::shared_ptr<ServerComm>& UpdateScheduler::CommForCurrentList() {
     m_comm = std::make_shared<ServerComm>();
     m_commList = list;
     m_comm->BindResourceHandler(
-        [this, list](bool failed, unsigned index, const std::string& body) { ApplyResult(list, failed, index, body); });
+        [this, list](int code, unsigned index, const std::string& body) { ApplyResult(list, code, index, body); });
     return m_comm;
 }
 
@@ -63,17 +64,21 @@ void UpdateScheduler::Pump() {
 
 void UpdateScheduler::StartTransfer(std::size_t index) {
     const UpdateTask& task = m_updater.Task(index);
-    std::string url = task.url + "?v=";
-    // Tasks without a version (the manifests) get the tick count, so every run fetches a fresh
-    // copy past any HTTP cache.
-    url += task.version.empty() ? std::to_string(static_cast<std::int32_t>(platform::GetTickCount())) : task.version;
-    std::replace(url.begin(), url.end(), '\\', '/');
-
     const std::string directory = ToBackslashes(AppPath(task.CacheDirectory()));
     if (!DirectoryExists(directory)) CreateDirectoryPath(directory);
 
     m_updater.MarkTransferring(index);
     m_transfers.emplace(m_updater.TaskListId(), static_cast<unsigned>(index));
+    Send(index);
+}
+
+void UpdateScheduler::Send(std::size_t index) {
+    const UpdateTask& task = m_updater.Task(index);
+    std::string url = task.url + "?v=";
+    // Tasks without a version (the manifests) get the tick count, so every run fetches a fresh
+    // copy past any HTTP cache.
+    url += task.version.empty() ? std::to_string(static_cast<std::int32_t>(platform::GetTickCount())) : task.version;
+    std::replace(url.begin(), url.end(), '\\', '/');
     m_sender(url, static_cast<unsigned>(index));
 }
 
@@ -98,19 +103,43 @@ bool UpdateScheduler::IndexOut(unsigned index) const {
                        [index](const auto& transfer) { return transfer.second == index; });
 }
 
-void UpdateScheduler::OnTransferResult(bool failed, unsigned index, const std::string& body) {
+void UpdateScheduler::OnTransferResult(HttpResultCode code, unsigned index, const std::string& body) {
     auto transfer = std::find_if(m_transfers.begin(), m_transfers.end(),
                                  [index](const auto& transfer) { return transfer.second == index; });
     if (transfer == m_transfers.end()) return;
-    ApplyResult(transfer->first, failed, index, body);
+    ApplyResult(transfer->first, code, index, body);
 }
 
-void UpdateScheduler::ApplyResult(unsigned list, bool failed, unsigned index, const std::string& body) {
+namespace {
+
+TaskFailure FailureOf(int code) {
+    switch (code) {
+        case HTTP_RESULT_TIMEOUT: return TaskFailure::STALLED;
+        case HTTP_RESULT_NOT_RESOLVED:
+        case HTTP_RESULT_NO_CONNECTION: return TaskFailure::NETWORK;
+        case HTTP_RESULT_HTTP_ERROR:
+        case HTTP_RESULT_EMPTY: return TaskFailure::SERVER;
+        default: return TaskFailure::CUT;
+    }
+}
+
+}  // namespace
+
+void UpdateScheduler::ApplyResult(unsigned list, int code, unsigned index, const std::string& body) {
     if (m_closing) return;
-    if (m_transfers.erase({ list, index }) == 0) return;
-    if (list == m_updater.TaskListId()) {
-        if (failed) {
-            m_updater.OnTaskFailed(index);
+    if (!m_transfers.contains({ list, index })) return;
+    const bool current = list == m_updater.TaskListId();
+    // A stall may be the host's passing trouble: the transfer gets one more chance, in its slot.
+    if (current && code == HTTP_RESULT_TIMEOUT && m_retried.emplace(list, index).second) {
+        LogClientEvent("update: " + m_updater.Task(index).url + " stalled; trying it once more");
+        Send(index);
+        return;
+    }
+    m_transfers.erase({ list, index });
+    m_retried.erase({ list, index });
+    if (current) {
+        if (code != HTTP_RESULT_OK) {
+            m_updater.OnTaskFailed(index, FailureOf(code));
         } else {
             m_updater.OnTaskDownloaded(index, body);
         }

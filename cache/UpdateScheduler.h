@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "net/HttpRequest.h"
+
 class ResourceUpdater;
 class ServerComm;
 
@@ -43,7 +45,15 @@ public:
     // for a task list that ResetTasks has emptied since is dropped: the index may name another
     // task by now. So that an index names one transfer, a task whose index is still out for an
     // emptied list waits until that transfer is answered.
-    void OnTransferResult(bool failed, unsigned index, const std::string& body);
+    //
+    // A transfer that stalled (HTTP_RESULT_TIMEOUT: nothing arrived for the stall limit) is started
+    // once more before its task fails; the other failures fail the task at once, each with its
+    // reason.
+    void OnTransferResult(HttpResultCode code, unsigned index, const std::string& body);
+    // The same for a result that only says whether it failed (a failure of the network).
+    void OnTransferResult(bool failed, unsigned index, const std::string& body) {
+        OnTransferResult(failed ? HTTP_RESULT_NO_CONNECTION : HTTP_RESULT_OK, index, body);
+    }
 
     // Transfers start only while a user is signed in; those in flight finish either way. The
     // launcher sets it at login and clears it at logout, then pumps.
@@ -65,7 +75,9 @@ private:
     // Lets go of the ServerComms of emptied lists whose transfers have all been answered.
     void ReleaseAnsweredComms();
     // Applies the result of transfer `index` started for task list `list`, then pumps.
-    void ApplyResult(unsigned list, bool failed, unsigned index, const std::string& body);
+    void ApplyResult(unsigned list, int code, unsigned index, const std::string& body);
+    // Sends task `index`'s transfer (again).
+    void Send(std::size_t index);
     // The ServerComm of the current task list, made on first use.
     const std::shared_ptr<ServerComm>& CommForCurrentList();
 
@@ -73,6 +85,8 @@ private:
     bool m_closing { false };
     // Each transfer out as (task list it was started for, index).
     std::set<std::pair<unsigned, unsigned>> m_transfers;
+    // Transfers (list, index) started a second time after a stall.
+    std::set<std::pair<unsigned, unsigned>> m_retried;
     ResourceUpdater& m_updater;
     Sender m_sender;
     // With a ServerComm per task list: results name their list, so indexes need not wait.

@@ -23,6 +23,18 @@ enum class TaskKind {
     Upgrade,              // the client upgrade program: recorded for the next start to run
 };
 
+// Why a task failed.
+enum class TaskFailure {
+    NONE,
+    NETWORK,    // the host could not be reached
+    SERVER,     // the host answered with an error or with nothing
+    STALLED,    // nothing arrived for the stall limit, twice
+    CUT,        // the transfer broke off, or the body passed the size limit
+    DAMAGED,    // the body is not what was asked for (digest, a manifest that does not parse)
+    DISK_FULL,  // the cache's file system has no room left
+    WRITE,      // the file could not be stored for another reason
+};
+
 // One file to fetch into the cache. Paths use "/" until a file is touched.
 struct UpdateTask {
     std::string dir;         // path up to and including its last "/"
@@ -37,6 +49,8 @@ struct UpdateTask {
     TaskKind kind { TaskKind::File };
     // When set (64 lowercase hexadecimal digits), only a body with this SHA-256 is committed.
     std::string sha256;
+    // Set when the task failed.
+    TaskFailure failure { TaskFailure::NONE };
 
     // Below the program directory: "update/" + dir, and "update/" + dir + storedName.
     std::string CacheDirectory() const { return "update/" + dir; }

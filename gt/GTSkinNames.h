@@ -69,6 +69,10 @@ inline constexpr const char* PROGRESS_STATUS_2_1 = "progress_status_2_1.bkg";
 inline constexpr const char* PROGRESS_STATUS_2_2 = "progress_status_2_2.bkg";
 inline constexpr const char* PROGRESS_STATUS_3_1 = "progress_status_3_1.bkg";
 inline constexpr const char* PROGRESS_STATUS_3_2 = "progress_status_3_2.bkg";
+// The progress dialog's choices after a run that could not fetch every file.
+inline constexpr const char* PROGRESS_BTN_RETRY = "progress_btn.btnretry";
+inline constexpr const char* PROGRESS_BTN_REPAIR = "progress_btn.btnrepair";
+inline constexpr const char* PROGRESS_BTN_SKIP = "progress_btn.btnskip";
 
 // Confirmation dialog (exit, switch account).
 inline constexpr const char* TIPS_BKG = "tips_bkg.bkg";

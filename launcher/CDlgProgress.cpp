@@ -26,6 +26,9 @@ constexpr int PERCENT_WIDTH = 50;
 constexpr int LABEL_HEIGHT = 20;
 constexpr int FILES_WIDTH = 250;
 constexpr int FILES_BOTTOM_MARGIN = 20;
+// After a failure: the text at the left of the bottom row, the choices at its right.
+constexpr int CHOICE_GAP = 6;
+constexpr int SIDE_MARGIN = 12;
 
 // The step pictures for a stage: 1 checks, 2 fetches, 3 and above are done.
 struct StepPictures {
@@ -94,6 +97,18 @@ bool CDlgProgress::CreateWidgets() {
         divider.SetPicture(skin::PROGRESS_SPLIT);
         Root().AddChild(&divider);
     }
+    const std::pair<GTButton*, Choice> choices[] = { { &m_retry, Choice::RETRY },
+                                                     { &m_repair, Choice::REPAIR },
+                                                     { &m_skip, Choice::SKIP } };
+    const char* skins[] = { skin::PROGRESS_BTN_RETRY, skin::PROGRESS_BTN_REPAIR, skin::PROGRESS_BTN_SKIP };
+    for (int i = 0; i < 3; ++i) {
+        auto [button, choice] = choices[i];
+        button->SetSkinName(skins[i]);
+        button->LoadSkin();
+        button->SetVisible(false);
+        button->Clicked.connect([this, choice = choice](GTWidget*) { Chosen.emit(choice); });
+        Root().AddChild(button);
+    }
     return true;
 }
 
@@ -104,12 +119,72 @@ void CDlgProgress::OnSize(int type, int width, int height) {
     m_bar.SetGeometry(GTRect { 0, barTop - 5, width, barTop + 26 });
     const int percentLeft = (width - PERCENT_WIDTH) / 2;
     m_percentLabel.SetGeometry(GTRect { percentLeft, barTop + 1, percentLeft + PERCENT_WIDTH, barTop + 21 });
-    const int filesLeft = (width - FILES_WIDTH) / 2;
-    m_filesLabel.SetGeometry(GTRect { filesLeft, height - FILES_BOTTOM_MARGIN - LABEL_HEIGHT, filesLeft + FILES_WIDTH,
-                                      height - FILES_BOTTOM_MARGIN });
     // The dividers mark the segment borders of the bar.
     PlaceNatural(m_dividers[0], width / 3, barTop + 3);
     PlaceNatural(m_dividers[1], width * 2 / 3, barTop + 3);
+    PlaceTexts(width, height);
+}
+
+void CDlgProgress::PlaceTexts(int width, int height) {
+    const int rowTop = height - FILES_BOTTOM_MARGIN - LABEL_HEIGHT;
+    if (!m_failed) {
+        const int filesLeft = (width - FILES_WIDTH) / 2;
+        m_filesLabel.SetGeometry(GTRect { filesLeft, rowTop, filesLeft + FILES_WIDTH, height - FILES_BOTTOM_MARGIN });
+        return;
+    }
+    int right = width - SIDE_MARGIN;
+    for (GTButton* button : { &m_skip, &m_repair, &m_retry }) {
+        button->Layout();
+        const GTSize size = button->GetNaturalSize();
+        right -= size.width;
+        button->SetGeometry(
+            GTRect::FromSize(right, rowTop + LABEL_HEIGHT / 2 - size.height / 2, size.width, size.height));
+        right -= CHOICE_GAP;
+    }
+    m_filesLabel.SetGeometry(GTRect { SIDE_MARGIN, rowTop, right - CHOICE_GAP, height - FILES_BOTTOM_MARGIN });
+}
+
+const char* CDlgProgress::ReasonText(TaskFailure reason) {
+    switch (reason) {
+        case TaskFailure::NETWORK: return "无法连接资源服务器";
+        case TaskFailure::SERVER: return "资源服务器出错";
+        case TaskFailure::STALLED: return "下载超时";
+        case TaskFailure::CUT: return "下载中断";
+        case TaskFailure::DAMAGED: return "文件已损坏";
+        case TaskFailure::DISK_FULL: return "磁盘空间不足";
+        case TaskFailure::WRITE: return "无法写入文件";
+        case TaskFailure::NONE: break;
+    }
+    return "下载失败";
+}
+
+void CDlgProgress::ShowFailure(int files, TaskFailure reason) {
+    m_failed = true;
+    char text[128];
+    std::snprintf(text, sizeof text, "%d个文件未下载:%s", std::max(0, files), ReasonText(reason));
+    m_filesLabel.SetText(text);
+    for (GTButton* button : { &m_retry, &m_repair, &m_skip }) {
+        button->ResetState();
+        button->SetVisible(true);
+    }
+    const GTRect client = GetClientRect();
+    PlaceTexts(client.Width(), client.Height());
+    InvalidateWindow();
+}
+
+void CDlgProgress::Restart() {
+    m_failed = false;
+    m_stage = 0;
+    m_total = m_done = m_fileVersionCount = 0;
+    for (GTButton* button : { &m_retry, &m_repair, &m_skip }) button->SetVisible(false);
+    for (int i = 0; i < 3; ++i) m_steps[i].SetPicture(PicturesFor(0).names[i]);
+    PlaceSteps();
+    m_bar.SetValue(0);
+    m_filesLabel.SetText("");
+    m_percentLabel.SetText("");
+    const GTRect client = GetClientRect();
+    PlaceTexts(client.Width(), client.Height());
+    InvalidateWindow();
 }
 
 void CDlgProgress::SetCounts(int total, int fileVersionCount) {

@@ -12,6 +12,10 @@ inline constexpr std::uint32_t WM_RELAY_REQUEST = 5054;
 // DlgLogin.cpp) holds the account; the queue owns it until the panel takes it.
 inline constexpr std::uint32_t WM_LOGIN_REPORTED = 5056;
 
+// The local server to the launcher, from its own thread: requests found no file in the cache; the
+// names wait in ResourceServer::TakeMisses. No payload.
+inline constexpr std::uint32_t WM_CACHE_MISS = 5057;
+
 // One-shot timers: each handler kills its timer when it fires.
 // The start-up timer, set when the frame is created: its first tick, START_UP_DELAY_MS later,
 // starts the StartSequence (the start report, then the version check).

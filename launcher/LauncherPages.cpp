@@ -12,7 +12,7 @@ Visibility ShownIf(bool shown) { return shown ? Visibility::SHOW : Visibility::H
 
 }  // namespace
 
-PageVisibility VisibilityForPage(int page, int progressStage) {
+PageVisibility VisibilityForPage(int page, int progressStage, bool runHeld) {
     PageVisibility v;
     switch (page) {
         case PAGE_HIDDEN:
@@ -23,7 +23,7 @@ PageVisibility VisibilityForPage(int page, int progressStage) {
         case PAGE_HALL:
             v.launcher = v.topBar = v.hallView = Visibility::SHOW;
             v.hintOverlay = v.platformView = Visibility::HIDE;
-            v.progressDialog = ShownIf(Fetching(progressStage));
+            v.progressDialog = ShownIf(Fetching(progressStage) || runHeld);
             break;
         case PAGE_PLATFORM:
             v.launcher = v.topBar = v.hintOverlay = v.platformView = Visibility::SHOW;
@@ -39,12 +39,21 @@ const char* GameStartScript(int stageOrPhase) {
 }
 
 HallPageLoadedDecision HallPageProgress::OnHallPageLoaded(int progressStage, int inFlight) {
-    m_heardOn = progressStage >= GAME_READY_STAGE;
-    return HallPageLoadedDecision { GameStartScript(progressStage), inFlight == 0 };
+    m_heardOn = progressStage >= GAME_READY_STAGE && !m_held;
+    return HallPageLoadedDecision { m_heardOn ? SCRIPT_GAME_START_ON : SCRIPT_GAME_START_OFF, inFlight == 0 };
 }
 
-UpdateProgressDecision HallPageProgress::OnUpdateProgress(int phase, int page, int progressStage) {
+UpdateProgressDecision HallPageProgress::OnUpdateProgress(int phase, int page, int progressStage, int failedFiles) {
     UpdateProgressDecision decision;
+    if (phase >= GAME_READY_STAGE && failedFiles > 0) {
+        // Never "ready" while files of the run are missing.
+        m_held = true;
+        decision.showFailure = true;
+        decision.progressDialog = page == PAGE_HALL ? Visibility::SHOW : Visibility::KEEP;
+        if (m_heardOn || phase != progressStage) decision.script = SCRIPT_GAME_START_OFF;
+        m_heardOn = false;
+        return decision;
+    }
     if (!Fetching(phase)) {
         decision.progressDialog = Visibility::HIDE;
     } else {
@@ -56,6 +65,15 @@ UpdateProgressDecision HallPageProgress::OnUpdateProgress(int phase, int page, i
         decision.script = GameStartScript(phase);
         m_heardOn = finished;
     }
+    return decision;
+}
+
+UpdateProgressDecision HallPageProgress::GoOn() {
+    UpdateProgressDecision decision;
+    m_held = false;
+    decision.progressDialog = Visibility::HIDE;
+    decision.script = SCRIPT_GAME_START_ON;
+    m_heardOn = true;
     return decision;
 }
 

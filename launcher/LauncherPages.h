@@ -33,11 +33,12 @@ struct PageVisibility {
 //   progress dialog hide.
 // - PAGE_HALL: the launcher, the top bar and the hall view show; the hint overlay and the
 //   platform view hide; the progress dialog shows only while its `progressStage` is 1 or 2 (a
-//   run is fetching), otherwise it hides.
+//   run is fetching) or while it holds a run that could not fetch every file (`runHeld`),
+//   otherwise it hides.
 // - PAGE_PLATFORM: the launcher, the top bar, the hint overlay and the platform view show; the
 //   hall view and the progress dialog hide.
 // Any other page changes nothing.
-PageVisibility VisibilityForPage(int page, int progressStage);
+PageVisibility VisibilityForPage(int page, int progressStage, bool runHeld = false);
 
 // The hall page's two script functions, called without arguments: the game may start once the
 // update run has reached phase 3, not before.
@@ -66,6 +67,8 @@ struct UpdateProgressDecision {
     bool setCounts { false };
     // The hall page's script to call, or nullptr.
     const char* script { nullptr };
+    // The run finished with files it could not fetch: the dialog says so and offers a new run.
+    bool showFailure { false };
 };
 
 // What the hall page is told about the update run. The launcher owns one and asks it at every
@@ -77,18 +80,32 @@ struct UpdateProgressDecision {
 // finished one (a client upgrade found late) would end at phase 3 = stage 3 unheard, leaving the
 // page told "off" by that run's earlier phases: a finished run therefore also tells the page
 // SCRIPT_GAME_START_ON whenever the last thing it heard was something else.
+//
+// A run that finishes with files it could not fetch is held: the page is not told the game may
+// start (it hears SCRIPT_GAME_START_OFF if it last heard anything else), and the progress dialog
+// shows on the hall page with the failure until the player chooses a new run (Restart) or to go
+// on without the files (GoOn).
 class HallPageProgress {
 public:
-    // The hall page finished loading: it hears GameStartScript(progressStage).
+    // The hall page finished loading: it hears GameStartScript(progressStage), or
+    // SCRIPT_GAME_START_OFF while a run is held.
     HallPageLoadedDecision OnHallPageLoaded(int progressStage, int inFlight);
-    // `progressStage` is the dialog's stage before this notification's Update.
-    UpdateProgressDecision OnUpdateProgress(int phase, int page, int progressStage);
+    // `progressStage` is the dialog's stage before this notification's Update; `failedFiles` the
+    // run's files that could not be fetched so far.
+    UpdateProgressDecision OnUpdateProgress(int phase, int page, int progressStage, int failedFiles = 0);
+    // The player goes on without the missing files: the dialog hides and the page hears
+    // SCRIPT_GAME_START_ON.
+    UpdateProgressDecision GoOn();
+    // A new run starts: nothing is held any more; the dialog starts again from stage 0.
+    void Restart() { m_held = false; }
 
     // Whether the last script the page heard was SCRIPT_GAME_START_ON.
     bool PageHeardGameStartOn() const { return m_heardOn; }
+    bool RunHeld() const { return m_held; }
 
 private:
     bool m_heardOn { false };
+    bool m_held { false };
 };
 
 // The first-run hint over the platform page, governed by urls.config [WINDOW] shadowwnd (read

@@ -1,5 +1,6 @@
 #include "launcher/TLVBNFrame.h"
 
+#include "base/ClientLog.h"
 #include "base/Config.h"
 #include "base/ConfigKeys.h"
 #include "base/GameLog.h"
@@ -55,7 +56,8 @@ void Show(GTHtmlView& view, Visibility visibility) {
 TLVBNFrame::TLVBNFrame()
     : m_confirm(*this),
       m_scheduler(UpdateScheduler::OverServerComms(m_updater)),
-      m_server([this] { platform::MessageQueue::Instance().Post(Id(), platform::WM_CLOSE); }) {
+      m_server([this] { platform::MessageQueue::Instance().Post(Id(), platform::WM_CLOSE); },
+               [this] { platform::MessageQueue::Instance().Post(Id(), WM_CACHE_MISS); }) {
     m_updater.SetListener(this);
 }
 
@@ -85,6 +87,7 @@ int TLVBNFrame::OnCreate() {
     m_topBar->CreateOver(*this);
     m_progress = std::make_unique<CDlgProgress>();
     m_progress->Create(this);
+    m_progress->Chosen.connect(sigc::mem_fun(*this, &TLVBNFrame::OnProgressChoice));
 
     BuildMenus();
 
@@ -236,7 +239,7 @@ int TLVBNFrame::WorkAreaWidth() const {
 // ---- pages ----
 
 void TLVBNFrame::SetPage(int page) {
-    ApplyVisibility(VisibilityForPage(page, m_progress ? m_progress->Stage() : 0));
+    ApplyVisibility(VisibilityForPage(page, m_progress ? m_progress->Stage() : 0, m_hallProgress.RunHeld()));
     m_session.SetPage(page);
 }
 
@@ -426,6 +429,9 @@ void TLVBNFrame::OnMessage(platform::Message& message) {
             return;
         case WM_POPUP_CLOSED: OnPopupClosed(reinterpret_cast<KXPopupFrame*>(message.wParam)); return;
         case WM_GAMEWND_CLOSED: OnGameWindowClosed(); return;
+        case WM_CACHE_MISS:
+            for (const std::string& relative : m_server.TakeMisses()) OnCacheMiss(relative);
+            return;
         default: GTWindow::OnMessage(message); return;
     }
 }
@@ -444,12 +450,55 @@ void TLVBNFrame::OnHallDocumentCompleted(const std::string& url) {
 
 void TLVBNFrame::OnUpdateProgress(int phase, int doneCount) {
     if (m_closing || !m_progress) return;
+    const ResourceUpdater::RunFailures failures =
+        phase >= PHASE_FINISHED ? m_updater.Failures() : ResourceUpdater::RunFailures {};
     const UpdateProgressDecision decision =
-        m_hallProgress.OnUpdateProgress(phase, m_session.Page(), m_progress->Stage());
-    Show(m_progress.get(), decision.progressDialog);
-    if (decision.setCounts) m_progress->SetCounts(m_updater.TotalCount(), m_updater.FileVersionCount());
+        m_hallProgress.OnUpdateProgress(phase, m_session.Page(), m_progress->Stage(), failures.files);
+    // The dialog counts the present run: the engine's counters run on across runs.
+    if (decision.setCounts)
+        m_progress->SetCounts(m_updater.TotalCount() - m_runBase.total,
+                              m_updater.FileVersionCount() - m_runBase.fileVersions);
     if (decision.script) m_hallView.CallScript(decision.script);
-    m_progress->Update(phase, doneCount);
+    m_progress->Update(phase, doneCount - m_runBase.done);
+    if (decision.showFailure) {
+        LogClientEvent("update: the run ended with " + std::to_string(failures.files) + " files missing (" +
+                       CDlgProgress::ReasonText(failures.reason) + ")");
+        m_progress->ShowFailure(failures.files, failures.reason);
+    }
+    Show(m_progress.get(), decision.progressDialog);
+}
+
+void TLVBNFrame::OnProgressChoice(CDlgProgress::Choice choice) {
+    if (choice == CDlgProgress::Choice::SKIP) {
+        const UpdateProgressDecision decision = m_hallProgress.GoOn();
+        LogClientEvent("update: the player went on without the missing files");
+        Show(m_progress.get(), decision.progressDialog);
+        if (decision.script) m_hallView.CallScript(decision.script);
+        return;
+    }
+    StartNewRun(choice == CDlgProgress::Choice::REPAIR);
+}
+
+void TLVBNFrame::StartNewRun(bool repair) {
+    if (m_closing || !m_session.SignedIn()) return;
+    if (repair) {
+        const ResourceUpdater::RepairResult result = m_updater.Repair();
+        LogClientEvent("cache: repair checked " + std::to_string(result.checked) + " files and removed " +
+                       std::to_string(result.removed));
+    }
+    m_hallProgress.Restart();
+    m_progress->Restart();
+    m_runBase = RunBase { m_updater.TotalCount(), m_updater.FileVersionCount(), m_updater.DoneCount() };
+    m_updater.ResetTasks();
+    m_updater.StartRun();
+    m_scheduler->Pump();
+}
+
+void TLVBNFrame::RepairCache() { StartNewRun(true); }
+
+void TLVBNFrame::OnCacheMiss(const std::string& relative) {
+    if (m_closing || !m_session.SignedIn()) return;
+    if (m_updater.QueueRefetch(relative)) m_scheduler->Pump();
 }
 
 // ---- the platform page and its hint ----

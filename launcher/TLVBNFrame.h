@@ -15,6 +15,7 @@
 #include "gt/GTMenu.h"
 #include "gt/GTWindow.h"
 #include "launcher/CDlgFrameTop.h"
+#include "launcher/CDlgProgress.h"
 #include "launcher/LauncherCommands.h"
 #include "launcher/LauncherPages.h"
 #include "launcher/LauncherSession.h"
@@ -23,7 +24,6 @@
 #include "telemetry/ReportSequence.h"
 
 class CDlgLoginFrame;
-class CDlgProgress;
 class CDlgShadowWnd;
 class KXMainFrame;
 class KXPopupFrame;
@@ -75,6 +75,12 @@ public:
 
     // Overridden from UpdateListener:
     void OnUpdateProgress(int phase, int doneCount) override;
+    // Checks every stored file against what was committed, removes those that differ and starts a
+    // new run that fetches them (the progress dialog's and the game window's "修复").
+    void RepairCache();
+    // The local server did not find `relative` (below the cache) for the game page: a file the
+    // manifests list is fetched again, so that the page's next try finds it.
+    void OnCacheMiss(const std::string& relative);
 
     // Overridden from CDlgFrameTopOwner:
     platform::TargetId FrameTarget() const override { return Id(); }
@@ -134,6 +140,10 @@ private:
     void OnPopupClosed(KXPopupFrame* popup);
     void OnGameWindowClosed();
     void OnHintTimer();
+    void OnProgressChoice(CDlgProgress::Choice choice);
+    // A new run after one that could not fetch every file; with `repair`, the stored files are
+    // checked first.
+    void StartNewRun(bool repair);
     void SetTrayItemsEnabled(bool signedIn);
     void CloseAllPopups();
     void PlaceOwnedWindows();
@@ -158,6 +168,12 @@ private:
     std::vector<std::shared_ptr<KXPopupFrame>> m_popups;
 
     ResourceUpdater m_updater;
+    // The engine's counters when the present run started: the dialog counts from them.
+    struct RunBase {
+        int total { 0 };
+        int fileVersions { 0 };
+        int done { 0 };
+    } m_runBase;
     std::unique_ptr<UpdateScheduler> m_scheduler;
     ResourceServer m_server;
     bool m_serverStarted { false };

@@ -22,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr long DEFAULT_CONNECT_MS = 15000;
-constexpr long DEFAULT_STALL_MS = 30000;
+constexpr long DEFAULT_STALL_MS = 15000;
 constexpr long MAX_REDIRECTS = 10;
 
 std::atomic<long> g_connectMs { DEFAULT_CONNECT_MS };

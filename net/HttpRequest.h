@@ -48,7 +48,7 @@ bool StartRequest(HttpRequest* request, const std::string& url, VHttpCallback* c
 
 // Limits that keep one transfer from holding its place for ever: a connection not made within
 // `connectMs`, or a transfer that receives nothing for `stallMs`, ends with HTTP_RESULT_TIMEOUT.
-// The defaults are 15000 and 30000; tests shorten them.
+// The defaults are 15000 and 15000; tests shorten them.
 void SetTransferLimits(long connectMs, long stallMs);
 
 // Kept-alive connections serve the next request to the same server (on by default). Off, every

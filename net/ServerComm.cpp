@@ -48,7 +48,7 @@ void ServerComm::OnHttpResult(HttpRequest* request, int code, const std::string&
             }
             case REQUEST_RESOURCE_FILE: {
                 ResourceHandler handler = m_resourceHandler;
-                if (handler) handler(code != HTTP_RESULT_OK, index, body);
+                if (handler) handler(code, index, body);
                 return;
             }
             default: return;

@@ -15,7 +15,8 @@ class Value;
 class ServerComm : public VHttpCallback {
 public:
     using JsonHandler = std::function<void(const Json::Value& reply)>;
-    using ResourceHandler = std::function<void(bool failed, unsigned index, const std::string& body)>;
+    // `code` is the transfer's HttpResultCode: HTTP_RESULT_OK, or why it failed.
+    using ResourceHandler = std::function<void(int code, unsigned index, const std::string& body)>;
 
     ServerComm() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ public:
     // Serves the files below `documentRoot` (a host path, with or without a trailing "/") on the
     // listening socket, naming their types by `contentTypes` and the built-in table.
     bool Serve(const std::string& documentRoot, const ContentTypes& contentTypes);
+    // Called on the polling thread with the relative path of every file a GET or HEAD asked for
+    // and did not find (answered 404). Set it before Serve.
+    void SetMissHandler(std::function<void(const std::string& relative)> handler);
 
     bool IsListening() const;
     // The bound port in host order; 0 before Serve.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // A moment on the user's clock, in the desktop's time zone.
@@ -13,5 +15,9 @@ struct LocalTime {
 };
 
 LocalTime CurrentLocalTime();
+
+// The present moment as ISO 8601 local time with its offset from UTC, to the millisecond:
+// "2026-12-13T03:04:05.678+01:00".
+std::string CurrentTimestamp();
 
 }  // namespace platform

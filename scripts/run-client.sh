@@ -9,8 +9,11 @@
 #       last published (build/demo/demo-edition) is published again; TLV_DEMO_EDITION=N publishes
 #       edition N instead. The operator's errors go to build/demo/operator.log.
 #   scripts/run-client.sh --operator URL_CONFIG [ARGS...]
-#       build/operator/Tlvc with the [URLS] section of URL_CONFIG, copied in at every start (the
-#       other sections of the copy are the client's own); URL_CONFIG itself is only read.
+#       build/operator/Tlvc with the [URLS] section of URL_CONFIG, copied in at every start (of
+#       the copy's other lines only the client's own settings stay); URL_CONFIG itself is only
+#       read. A URL_CONFIG unfit to run against (no [URLS], no loginurl, an address that is no
+#       http or https address: tools/opsim/demo/urls_config.py) is refused before anything
+#       starts, with one line naming the problem and status 2.
 #
 # ARGS go to Tlvc. `bash tlv.sh run` builds first and then runs this.
 #
@@ -28,6 +31,9 @@ if [ "${1:-}" = "--operator" ]; then
   operator_config="$2"
   shift 2
   [ -f "$operator_config" ] || { echo "tlv.sh run: $operator_config is no file" >&2; exit 2; }
+  # Checked before anything else, the built client included: a bad file is the first thing to
+  # hear about. A refusal ends this script (set -e) with the checker's status, 2.
+  python3 tools/opsim/demo/urls_config.py --from "$operator_config"
 fi
 [ -x "$build/bin/Tlvc" ] || { echo "tlv.sh run: $build/bin/Tlvc is not built" >&2; exit 1; }
 

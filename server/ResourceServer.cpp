@@ -1,5 +1,9 @@
 #include "server/ResourceServer.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "base/ClientLog.h"
 #include "base/GameLog.h"
 #include "base/PathUtils.h"
 #include "platform/HttpFileServer.h"
@@ -31,8 +35,27 @@ const platform::HttpFileServer::ContentTypes& ResourceContentTypes() {
 
 }  // namespace
 
-ResourceServer::ResourceServer(CloseRequest requestClose)
-    : m_requestClose(std::move(requestClose)), m_manager(std::make_unique<platform::HttpFileServer>()) {}
+ResourceServer::ResourceServer(CloseRequest requestClose, MissNotice missNotice)
+    : m_requestClose(std::move(requestClose)),
+      m_missNotice(std::move(missNotice)),
+      m_manager(std::make_unique<platform::HttpFileServer>()) {
+    m_manager->SetMissHandler([this](const std::string& relative) { OnMiss(relative); });
+}
+
+void ResourceServer::OnMiss(const std::string& relative) {
+    {
+        std::lock_guard lock(m_missMutex);
+        if (m_misses.size() >= MAX_MISSES || std::find(m_misses.begin(), m_misses.end(), relative) != m_misses.end())
+            return;
+        m_misses.push_back(relative);
+    }
+    if (m_missNotice) m_missNotice();
+}
+
+std::deque<std::string> ResourceServer::TakeMisses() {
+    std::lock_guard lock(m_missMutex);
+    return std::exchange(m_misses, {});
+}
 
 ResourceServer::~ResourceServer() { StopResourceServer(); }
 
@@ -42,6 +65,7 @@ bool ResourceServer::StartResourceServer() {
     m_manager->Initialize();
     if (!m_manager->Listen()) {
         AppendGameLog("mg bind error");
+        LogClientEvent("local server: no port could be bound on 127.0.0.1; the client closes");
         m_manager->Shutdown();
         if (m_requestClose) m_requestClose();
         return false;

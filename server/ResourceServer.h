@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,7 +22,11 @@ public:
     // Asks the owner to close; called when the server cannot start.
     using CloseRequest = std::function<void()>;
 
-    explicit ResourceServer(CloseRequest requestClose = {});
+    // Told, on the server's thread, that a file the game page asked for is not in the cache; the
+    // names wait in TakeMisses.
+    using MissNotice = std::function<void()>;
+
+    explicit ResourceServer(CloseRequest requestClose = {}, MissNotice missNotice = {});
     ~ResourceServer();
     ResourceServer(const ResourceServer&) = delete;
     ResourceServer& operator=(const ResourceServer&) = delete;
@@ -34,6 +40,11 @@ public:
     // progress. Does nothing when the server is not running.
     void StopResourceServer();
 
+    // The paths below the cache that requests did not find since the last call, oldest first, each
+    // once. At most MAX_MISSES wait; later ones are dropped until the owner has taken them.
+    std::deque<std::string> TakeMisses();
+    static constexpr std::size_t MAX_MISSES = 256;
+
     // The bound port (host order); 0 while the server does not run.
     std::uint16_t port { 0 };
     // Host path of the cache directory being served (UTF-8, ends with "/").
@@ -42,7 +53,12 @@ public:
 private:
     void PollUntilStopped();
 
+    void OnMiss(const std::string& relative);
+
     CloseRequest m_requestClose;
+    MissNotice m_missNotice;
+    std::mutex m_missMutex;
+    std::deque<std::string> m_misses;
     std::unique_ptr<platform::HttpFileServer> m_manager;
     std::thread m_pollThread;
     platform::ManualResetEvent m_stopEvent { false };

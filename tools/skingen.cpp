@@ -615,8 +615,8 @@ void DrawCaptureBanner(cairo_t* cr, State s) {
 }
 
 // Dialog buttons, 100 × 32: the confirming one is gold, the other dark.
-void DrawDialogButton(cairo_t* cr, State s, const std::string& label, bool primary) {
-    const int w = 100, h = 32;
+void DrawDialogButton(cairo_t* cr, State s, const std::string& label, bool primary, int w = 100, int h = 32,
+                      double textSize = 15) {
     const double dy = s == Pushed ? 1 : 0;
     RoundRect(cr, 0.5, 0.5, w - 1, h - 1, 5);
     Rgb text;
@@ -637,7 +637,7 @@ void DrawDialogButton(cairo_t* cr, State s, const std::string& label, bool prima
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     if (primary && s != Disabled) HLine(cr, 6, w - 6, 1, Hex(0xFFF3D6), 0.4);
-    Text(cr, label, Font { SANS, 15, 700 }, text, 0, dy, w, h);
+    Text(cr, label, Font { SANS, textSize, 700 }, text, 0, dy, w, h);
 }
 
 // The hint overlay's button, 110 × 36: gold outline on the dark overlay.
@@ -1034,6 +1034,17 @@ bool Generate(const fs::path& dir) {
     AddButton(buttons, skin::TIPS_BTN_CANCEL, 100, 32,
               [](cairo_t* cr, State s) { DrawDialogButton(cr, s, "取消", false); });
     AddButton(buttons, skin::KX_SHADOW_BTNCLOSE, 110, 36, DrawHintButton);
+    struct ProgressButton {
+        const char* name;
+        const char* label;
+        bool primary;
+    };
+    for (const ProgressButton& b : { ProgressButton { skin::PROGRESS_BTN_RETRY, "重试", true },
+                                     ProgressButton { skin::PROGRESS_BTN_REPAIR, "修复", false },
+                                     ProgressButton { skin::PROGRESS_BTN_SKIP, "跳过", false } }) {
+        AddButton(buttons, b.name, 64, 26,
+                  [&](cairo_t* cr, State s) { DrawDialogButton(cr, s, b.label, b.primary, 64, 26, 13); });
+    }
 
     SkinSheetWriter dialogs("dialogs", 1024);
     dialogs.Add(skin::TIPS_BKG, 322, 209, DrawTipsBackground);

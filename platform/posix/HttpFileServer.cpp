@@ -217,6 +217,7 @@ struct HttpFileServer::State {
     std::string documentRoot;  // without a trailing "/"
     int rootFd { -1 };
     h2o_mimemap_t* types { nullptr };
+    std::function<void(const std::string&)> onMiss;
 
     std::unordered_set<Connection*> connections;
 };
@@ -507,10 +508,13 @@ int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
     struct stat status;
     int fd = s.rootFd < 0 ? -1 : OpenCachedFile(s.rootFd, relative.base, &status);
     if (fd < 0) {
-        if (errno == EMFILE || errno == ENFILE)
+        if (errno == EMFILE || errno == ENFILE) {
             h2o_send_error_503(request, "Service Unavailable", "please try again later", 0);
-        else
-            h2o_send_error_404(request, "Not Found", "not found", 0);
+            return 0;
+        }
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        h2o_send_error_404(request, "Not Found", "not found", 0);
+        if (missing && s.onMiss) s.onMiss(std::string(relative.base, relative.len));
         return 0;
     }
 
@@ -609,6 +613,10 @@ bool HttpFileServer::Listen() {
     }
     s.listenFd = fd;
     return true;
+}
+
+void HttpFileServer::SetMissHandler(std::function<void(const std::string& relative)> handler) {
+    m_state->onMiss = std::move(handler);
 }
 
 bool HttpFileServer::Serve(const std::string& documentRoot, const ContentTypes& contentTypes) {

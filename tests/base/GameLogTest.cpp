@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+
+#include "base/ClientLog.h"
 
 #include "platform/ExecutablePath.h"
 #include "tests/support/TempDir.h"
@@ -96,6 +99,24 @@ TEST_F(GameLog, AnUnwritableLogDropsTheLine) {
     dir.Write("small.old.txt/blocker", "");
     Append("abc", 16);
     EXPECT_EQ(dir.Read("small.txt"), "1234567890\r\n");
+}
+
+// The client's own log: a timestamp a person can match against the clock, with its offset from
+// UTC, then the text; the game's log.txt stays untouched; the same 5 MB rotation.
+TEST_F(GameLog, TheClientLogStampsEachLineWithLocalTimeAndItsOffset) {
+    LogClientEvent("page failed: http://127.0.0.1:1/ (connection refused)");
+    LogClientEvent("disk\nfull");
+    const std::string text = dir.Read("client.log");
+    const std::regex lines(
+        R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2} page failed: http://127\.0\.0\.1:1/ \(connection refused\)\r\n)"
+        R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2} disk full\r\n)");
+    EXPECT_TRUE(std::regex_match(text, lines)) << text;
+    EXPECT_FALSE(fs::exists(dir / "log.txt"));
+
+    dir.Write("client.log", std::string(CLIENT_LOG_MAX_BYTES - 5, 'z'));
+    LogClientEvent("after");
+    EXPECT_EQ(fs::file_size(dir / "client.old.log"), CLIENT_LOG_MAX_BYTES - 5);
+    EXPECT_TRUE(dir.Read("client.log").ends_with(" after\r\n"));
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ const char* FaultName(OperatorSimulator::Fault fault) {
         case OperatorSimulator::Fault::Stall: return "stall";
         case OperatorSimulator::Fault::Slow: return "slow";
         case OperatorSimulator::Fault::Delay: return "delay";
+        case OperatorSimulator::Fault::Refuse: return "refuse";
     }
     return "none";
 }
@@ -94,22 +95,33 @@ const char* FaultName(OperatorSimulator::Fault fault) {
 
 OperatorSimulator::OperatorSimulator(const std::filesystem::path& root) : OperatorSimulator(root, {}) {}
 
-OperatorSimulator::OperatorSimulator(const std::filesystem::path& root,
-                                     const std::vector<std::string>& extraArguments) {
+OperatorSimulator::OperatorSimulator(const std::filesystem::path& root, const std::vector<std::string>& extraArguments,
+                                     int port)
+    // Absolute now: a restart must find the same root whatever the working directory is by then.
+    : m_root(root.empty() ? root : std::filesystem::absolute(root)), m_extraArguments(extraArguments) {
     static std::once_flag curlInitialised;
     std::call_once(curlInitialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     m_portDir = std::make_unique<TempDir>();
+    Start(port);
+}
+
+void OperatorSimulator::Start(int listenPort) {
+    const auto& root = m_root;
     const auto portFile = m_portDir->Path() / "port";
+    // A stopped run's port file would read as listening before the new process does.
+    std::error_code ignored;
+    std::filesystem::remove(portFile, ignored);
 
     std::string program;
     std::vector<std::string> arguments;
     PythonCommand(&program, &arguments);
     arguments.push_back(TLV_OPSIM_SCRIPT);
-    if (!root.empty()) arguments.insert(arguments.end(), { "--root", std::filesystem::absolute(root).string() });
+    if (!root.empty()) arguments.insert(arguments.end(), { "--root", root.string() });
     arguments.insert(arguments.end(),
                      { "--port-file", portFile.string(), "--watch-pid", std::to_string(platform::CurrentProcessId()) });
-    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    if (listenPort > 0) arguments.insert(arguments.end(), { "--port", std::to_string(listenPort) });
+    arguments.insert(arguments.end(), m_extraArguments.begin(), m_extraArguments.end());
     m_pid = platform::StartProcess(program, arguments, {});
     if (m_pid < 0) throw std::runtime_error("operator simulator: cannot start " + program);
 
@@ -130,21 +142,27 @@ OperatorSimulator::OperatorSimulator(const std::filesystem::path& root,
             break;
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            Stop();
+            StopServing();
             throw std::runtime_error("operator simulator: no port after 10 s (root " + root.string() + ")");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
-OperatorSimulator::~OperatorSimulator() {
-    Stop();
-    if (m_control) curl_easy_cleanup(m_control);
-}
+OperatorSimulator::~OperatorSimulator() { StopServing(); }
 
-void OperatorSimulator::Stop() {
+void OperatorSimulator::StopServing() {
     if (m_pid > 0) platform::StopProcess(m_pid, STOP_GRACE_MS);
     m_pid = -1;
+    // The control handle's kept connection ended with the process.
+    std::lock_guard lock(m_controlMutex);
+    if (m_control) curl_easy_cleanup(m_control);
+    m_control = nullptr;
+}
+
+void OperatorSimulator::Restart() {
+    StopServing();
+    Start(m_port);
 }
 
 int OperatorSimulator::Port() const { return m_port; }
@@ -251,6 +269,17 @@ void OperatorSimulator::SetNoticeBody(const std::string& text) {
 void OperatorSimulator::ClearFaults() {
     std::string reply;
     Call("POST", "clear", "", &reply);
+}
+
+void OperatorSimulator::SetDown(bool down, bool silent) {
+    std::string reply;
+    if (!down) {
+        Call("POST", "up", "", &reply);
+        return;
+    }
+    Json::Value body(Json::objectValue);
+    body["mode"] = silent ? "silent" : "refuse";
+    Call("POST", "down", ToJson(body), &reply);
 }
 
 std::vector<OperatorSimulator::Request> OperatorSimulator::Requests() const {

@@ -21,7 +21,8 @@ class TempDir;
 // set for the decoded form of a path applies too.
 class OperatorSimulator {
 public:
-    enum class Fault { None, NotFound, ServerError, Empty, CutOff, Stall, Slow, Delay };
+    // Refuse: the request is read and its connection reset at once, not one byte answered.
+    enum class Fault { None, NotFound, ServerError, Empty, CutOff, Stall, Slow, Delay, Refuse };
     struct Request {
         std::string method;
         std::string path;                            // without the query
@@ -33,8 +34,8 @@ public:
     // A failure to start throws std::runtime_error saying why, which fails the current test.
     explicit OperatorSimulator(const std::filesystem::path& root);
     // The same with further arguments for the script (the demo operator: "--demo", DIR, ...); an
-    // empty `root` passes none.
-    OperatorSimulator(const std::filesystem::path& root, const std::vector<std::string>& extraArguments);
+    // empty `root` passes none. `port` 0 listens on a free port, any other on that one.
+    OperatorSimulator(const std::filesystem::path& root, const std::vector<std::string>& extraArguments, int port = 0);
     ~OperatorSimulator();  // stops the process (SIGTERM, then SIGKILL after a short grace) and reaps it
     OperatorSimulator(const OperatorSimulator&) = delete;
     OperatorSimulator& operator=(const OperatorSimulator&) = delete;
@@ -48,7 +49,20 @@ public:
     // Fault::Delay with its length: the whole reply, after `delayMs` milliseconds of silence. The
     // request is logged when it arrives, before the delay.
     void SetDelay(const std::string& path, int delayMs);
-    void ClearFaults();  // also clears the request log
+    void ClearFaults();  // also clears the request log and ends SetDown(true)
+
+    // The operator stops answering altogether, every path but the control calls, until
+    // SetDown(false) or ClearFaults: each request's connection is reset at once, or with `silent`
+    // the request is read and never answered. Requests that arrive meanwhile are still logged.
+    void SetDown(bool down, bool silent = false);
+
+    // The operator going away and coming back at the same address. StopServing ends the process
+    // as the destructor does; Port() and BaseUrl() keep their values, and connections to them now
+    // fail. Restart stops it if it runs and starts it again with the same arguments on the same
+    // port, waiting as the constructor does (and throwing as it does): faults, request log and
+    // counters start empty.
+    void StopServing();
+    void Restart();
 
     // The pushed-notice service at NOTICE_PATH answers, from now on and whatever the timeline
     // asked, with these notices (a JSON array, texts in raw UTF-8); with the object
@@ -84,8 +98,11 @@ public:
 private:
     // A control call; failures are reported with ADD_FAILURE and give false.
     bool Call(const std::string& method, const std::string& what, const std::string& body, std::string* reply) const;
-    void Stop();
+    // Starts the process on `listenPort` (0: a free one) and waits until it listens.
+    void Start(int listenPort);
 
+    std::filesystem::path m_root;
+    std::vector<std::string> m_extraArguments;
     std::unique_ptr<TempDir> m_portDir;
     int m_pid { -1 };
     int m_port { 0 };

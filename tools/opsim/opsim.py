@@ -2,7 +2,8 @@
 """Operator simulator: a local HTTP/1.1 server standing in for the operator's servers in tests.
 
 Usage:
-    opsim.py --root DIR --port-file FILE [--host 127.0.0.1] [--exit-on-stdin-eof] [--watch-pid PID]
+    opsim.py --root DIR --port-file FILE [--host 127.0.0.1] [--port N] [--exit-on-stdin-eof]
+             [--watch-pid PID]
     opsim.py --demo DIR --port-file FILE [--demo-edition N] [--demo-edition-file FILE]
              [--urls-config FILE] [--demo-auto-drive ACCOUNT] [...]
 
@@ -10,17 +11,21 @@ With --demo it is also the demo operator that `bash tlv.sh run` starts: login, h
 pages, a small card game and its resource host, on top of every endpoint below (see
 tools/opsim/demo/README.md). --root is then optional.
 
-It binds a free port, writes the number to FILE (through FILE.tmp and a rename, so a reader never
-sees half a number) and serves until SIGTERM/SIGINT, until standard input ends (with
---exit-on-stdin-eof) or until process PID is gone (with --watch-pid; stops orphans when a test
-program crashes).
+It binds a free port (or port N with --port N), writes the number to FILE (through FILE.tmp and
+a rename, so a reader never sees half a number) and serves until SIGTERM/SIGINT, until standard
+input ends (with --exit-on-stdin-eof) or until process PID is gone (with --watch-pid; stops
+orphans when a test program crashes). The listening socket takes SO_REUSEADDR, so that a test can
+stop the simulator and start another on the same port at once: the operator going away and coming
+back at the same address.
 
 Structure
     Simulator          the core: endpoints by path, the fault table, the request log, the
-                       connection counter and the `stopping` event long replies watch.
+                       connection counter, the `down` switch and the `stopping` event long
+                       replies watch.
     Handler            one per TCP connection (one daemon thread each, keep-alive). Parses a
-                       request into a Request, logs it, looks up a fault, asks the endpoint for a
-                       Response and delivers it - normally or as the fault says.
+                       request into a Request, logs it, checks the down switch, looks up a fault,
+                       asks the endpoint for a Response and delivers it - normally or as the
+                       fault says.
     Endpoint           one simulated service: handle(Request) -> Response. Adding a service is
                        one subclass and one `sim.register(...)` line in build_simulator().
         ResourceHost   GET of any path serves the file below --root (the default endpoint).
@@ -41,23 +46,32 @@ ASCII spaces separate the words of a request line, and the log keeps every byte 
 and headers: the /__sim/requests reply writes each as the one character of the same code
 (ISO-8859-1), so a JSON reader that passes string bytes through gets the bytes exactly as sent.
 
-Control API (never logged, never faulted; connections that carry only control requests are not
-counted as connections):
+Control API (never logged, never faulted, served while down; connections that carry only
+control requests are not counted as connections):
     POST /__sim/fault     {"path": "/220_9/a.swf", "fault": "cutoff", ...params}
                           fault: none (clears the path) | notfound | error500 | empty | cutoff |
-                          stall | slow | delay. Params may also come as the query string:
+                          stall | slow | delay | refuse. Params may also come as the query string:
                             slow:          bytes_per_tick (1024), tick_ms (20)
                             delay:         delay_ms (1000)
                             cutoff, stall: send_bytes (half of the body; a stall sends at most 16)
                             stall:         send_head (1; 0 sends not even the status line)
-    POST /__sim/clear     clears all faults and the request log (not the counters of connections).
+    POST /__sim/clear     clears all faults and the request log (not the counters of connections),
+                          and brings the operator up.
+    POST /__sim/down      {"mode": "refuse" | "silent"} (or ?mode=; default refuse): the operator
+                          stops answering altogether, every path, until /__sim/up or /__sim/clear:
+                            refuse  every request's connection is reset at once (as the fault)
+                            silent  every request is read and never answered (as stall with
+                                    send_head=0)
+                          Requests that arrive while down are logged all the same.
+    POST /__sim/up        normal service again (connections already held silent stay so).
     GET  /__sim/faults    {path: {"fault": name, params...}}
     GET  /__sim/requests  [{"method", "path", "query", "headers": {lower-cased name: value}}, ...]
                           every non-control request in arrival order, its bytes as sent (above);
                           "query" is everything after the first "?", a "#" and what follows included.
     GET  /__sim/count?path=P   {"count": requests whose path equals P}
     GET  /__sim/stats     {"connections": connections that carried a non-control request,
-                           "accepted": all TCP connections accepted, "requests": logged requests}
+                           "accepted": all TCP connections accepted, "requests": logged requests,
+                           "down": null when serving, else the mode, "refuse" or "silent"}
     POST /__sim/version   the body, byte for byte, is what /mc_version answers from now on (with
                           status 200 and a JSON content type, whether or not it is JSON). Until set,
                           the reply names version 1.1.6.0 and no address.
@@ -89,6 +103,8 @@ Faults (per path, for every later request of it until cleared):
               with send_head=0 nothing at all: the request is read and never answered
     slow      the whole body in chunks of bytes_per_tick every tick_ms
     delay     the endpoint's reply, whole, after delay_ms of silence (a slow host, not a slow line)
+    refuse    no answer at all: the request is read, then its connection is reset (SO_LINGER 0,
+              then close), so the client sees "connection reset" with not one byte received
 """
 
 import argparse
@@ -100,6 +116,7 @@ import select
 import signal
 import socket
 import socketserver
+import struct
 import sys
 import threading
 import traceback
@@ -107,7 +124,8 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CONTROL_PREFIX = "/__sim/"
-FAULTS = ("notfound", "error500", "empty", "cutoff", "stall", "slow", "delay")
+FAULTS = ("notfound", "error500", "empty", "cutoff", "stall", "slow", "delay", "refuse")
+DOWN_MODES = ("refuse", "silent")
 STALL_MAX_BYTES = 16
 HTML = "text/html; charset=utf-8"
 JSON = "application/json"
@@ -262,6 +280,7 @@ class Simulator:
         self.log = RequestLog()
         self.connections = ConnectionCounter()
         self.stopping = threading.Event()
+        self.down = None      # None while serving, else the DOWN_MODES entry in force
         self.version = None   # the VersionService, which the control API configures
         self.notices = None   # the NoticeService, likewise
         self.demo = None      # the demo operator, when started with --demo
@@ -443,6 +462,12 @@ class ControlApi(Endpoint):
         if name == "clear" and method == "POST":
             self._sim.faults.clear()
             self._sim.log.clear()
+            self._sim.down = None
+            return json_reply({"ok": True})
+        if name == "down" and method == "POST":
+            return self._set_down(request)
+        if name == "up" and method == "POST":
+            self._sim.down = None
             return json_reply({"ok": True})
         if name == "faults" and method == "GET":
             return json_reply(self._sim.faults.snapshot())
@@ -459,7 +484,7 @@ class ControlApi(Endpoint):
         if name == "stats" and method == "GET":
             counter = self._sim.connections
             return json_reply({"connections": counter.serving, "accepted": counter.accepted,
-                               "requests": self._sim.log.count()})
+                               "requests": self._sim.log.count(), "down": self._sim.down})
         if name == "notices" and method == "POST" and self._sim.notices is not None:
             return self._set_notices(request)
         return json_reply({"error": "no such control call: %s %s" % (method, request.path)}, 404)
@@ -481,7 +506,10 @@ class ControlApi(Endpoint):
         self._sim.notices.set_reply(reply)
         return json_reply({"ok": True})
 
-    def _set_fault(self, request):
+    @staticmethod
+    def _params(request):
+        """The query's parameters updated by those of a JSON object body; a reply when the body
+        is no JSON object."""
         params = request.query_params()
         if request.body.strip():
             try:
@@ -491,6 +519,22 @@ class ControlApi(Endpoint):
             if not isinstance(body, dict):
                 return json_reply({"error": "body must be a JSON object"}, 400)
             params.update(body)
+        return params
+
+    def _set_down(self, request):
+        params = self._params(request)
+        if isinstance(params, Response):
+            return params
+        mode = params.get("mode", DOWN_MODES[0])
+        if mode not in DOWN_MODES:
+            return json_reply({"error": "mode must be one of %s" % ", ".join(DOWN_MODES)}, 400)
+        self._sim.down = mode
+        return json_reply({"ok": True})
+
+    def _set_fault(self, request):
+        params = self._params(request)
+        if isinstance(params, Response):
+            return params
         path = params.pop("path", None)
         kind = params.pop("fault", None)
         if not isinstance(path, str) or not path.startswith("/") or path.startswith(CONTROL_PREFIX):
@@ -837,6 +881,14 @@ class Handler(BaseHTTPRequestHandler):
                 self._counted = True
                 sim.connections.on_first_request()
             sim.log.add(request)
+            down = sim.down
+            if down == "refuse":
+                self._reset()
+                return
+            if down == "silent":
+                self.close_connection = True
+                self._wait_until_client_leaves()
+                return
             fault = sim.faults.lookup(request)
             if fault is None:
                 self._send(endpoint.handle(request) if endpoint else not_found())
@@ -846,6 +898,8 @@ class Handler(BaseHTTPRequestHandler):
                 self._send(html_page(500, "Internal Server Error"))
             elif fault.kind == "empty":
                 self._send(Response(200))
+            elif fault.kind == "refuse":
+                self._reset()
             elif fault.kind == "delay":
                 if sim.stopping.wait(fault.int_param("delay_ms", 1000, 0) / 1000.0):
                     self.close_connection = True
@@ -902,6 +956,18 @@ class Handler(BaseHTTPRequestHandler):
         if fault.kind == "stall":
             self._wait_until_client_leaves()
 
+    def _reset(self):
+        """Drops the connection with a reset instead of the orderly close: the client's next read
+        fails with "connection reset", as against a host that went away mid-conversation."""
+        self.close_connection = True
+        sock = self.connection
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        # Closed here, not by the server after this handler, which would shut the sending side
+        # down first and so send an orderly end of stream ahead of the reset. The reading file
+        # holds a reference to the socket: the descriptor closes with the last of the two.
+        self.rfile.close()
+        sock.close()
+
     def _wait_until_client_leaves(self):
         sock = self.connection
         stopping = self.server.sim.stopping
@@ -919,6 +985,9 @@ class Handler(BaseHTTPRequestHandler):
 
 class Server(ThreadingHTTPServer):
     daemon_threads = True
+    # SO_REUSEADDR (HTTPServer sets it too; stated here because --port relies on it): a simulator
+    # started on the port of one that just stopped binds, whatever connections of the old one
+    # are still winding down.
     allow_reuse_address = True
     request_queue_size = 128
 
@@ -983,6 +1052,7 @@ def main(argv):
     parser.add_argument("--root", help="directory whose files the resource host serves")
     parser.add_argument("--port-file", required=True, help="file that receives the port number")
     parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0, help="the port to listen on (default 0: a free one)")
     parser.add_argument("--exit-on-stdin-eof", action="store_true")
     parser.add_argument("--watch-pid", type=int, default=0, help="stop when this process is gone")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
@@ -1019,9 +1089,9 @@ def main(argv):
 
     sim = build_simulator(args)
     try:
-        server = Server((args.host, 0), sim, args.verbose)
-    except OSError as error:
-        sys.stderr.write("opsim: cannot listen on %s: %s\n" % (args.host, error))
+        server = Server((args.host, args.port), sim, args.verbose)
+    except (OSError, OverflowError) as error:   # OverflowError: a port outside 0..65535
+        sys.stderr.write("opsim: cannot listen on %s port %d: %s\n" % (args.host, args.port, error))
         return 2
     threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
 
