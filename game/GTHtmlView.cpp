@@ -1,8 +1,10 @@
 #include "game/GTHtmlView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "base/ClientLog.h"
 #include "game/CPictureEx.h"
 #include "game/ExternalAPIDispatch.h"
 #include "game/GameMessages.h"
@@ -91,6 +93,47 @@ void GTHtmlView::Wire(platform::WebView& web) {
     web.onCreateWindow = [this](const std::string& url) { return OnCreateWindow(url); };
     web.onExternalCall = [this](const platform::ExternalCall& call) { return OnExternalCall(call); };
     web.onScriptDialog = [this](platform::ScriptDialog& dialog) { OnScriptDialog(dialog); };
+    web.onLoadFailed = [this](const platform::LoadFailure& failure) { OnLoadFailed(failure); };
+}
+
+void GTHtmlView::OnLoadFailed(const platform::LoadFailure& failure) {
+    using Kind = platform::LoadFailure::Kind;
+    std::string line = "page: " + (failure.url.empty() ? std::string("(no address)") : failure.url);
+    if (failure.kind == Kind::Server)
+        line += " answered with status " + std::to_string(failure.status);
+    else if (failure.kind == Kind::Crashed)
+        line += ": " + failure.detail;
+    else
+        line += " could not be loaded: " + failure.detail;
+    LogClientEvent(line);
+
+    std::weak_ptr<int> alive = m_alive;
+    bool handled = false;
+    LoadFailed.emit(failure, handled);
+    if (alive.expired() || handled || !m_web) return;
+    if (failure.kind == Kind::Crashed) {
+        const long long now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        if (!failure.url.empty() && (m_lastCrashReload < 0 || now - m_lastCrashReload > CRASH_RELOAD_WINDOW_MS)) {
+            m_lastCrashReload = now;
+            LogClientEvent("page: loading " + failure.url + " again after its process ended");
+            m_web->Reload();
+            return;
+        }
+    }
+    FailurePage page;
+    page.kind = failure.kind;
+    page.address = failure.url;
+    page.status = failure.status;
+    ShowFailurePage(page);
+}
+
+void GTHtmlView::ShowFailurePage(const FailurePage& page) {
+    if (!m_web) return;
+    FailurePage shown = page;
+    shown.offerRepair = shown.offerRepair || m_offersRepair;
+    m_web->ShowFailurePage(FailurePageHtml(shown), shown.address);
 }
 
 void GTHtmlView::MoveWindow(const GTRect& rect) {
@@ -178,6 +221,11 @@ void GTHtmlView::ShowLoadingPicture(bool show) {
 }
 
 void GTHtmlView::OnNavigationRequested(platform::NavigationRequest& request) {
+    if (request.url == FAILURE_ACTION_REPAIR) {
+        request.cancel = true;
+        RepairRequested.emit();
+        return;
+    }
     if (!HtmlHostPolicy::IsLoginServiceUrl(request.url)) return;
     request.cancel = true;
     LoginUrlCaught.emit(request.url);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/FailurePage.h"
 #include "gt/GTTypes.h"
 #include "platform/WebView.h"
 
@@ -39,7 +40,10 @@ struct NewWindowTarget {
 //   this view and the calling page's address;
 // - script dialogs (alert, confirm, prompt) are answered by the client's own message box, whose
 //   caption is the client's name from Config.ini (HtmlHostPolicy::MessageBoxCaption);
-// - an optional loading animation, centred in the view while a page loads.
+// - an optional loading animation, centred in the view while a page loads;
+// - a page of the client's own where a page failed (FailurePage.h), never the engine's English
+//   error text; a page whose process ended is loaded again once by itself, and gets the failure
+//   page when it ends again within CRASH_RELOAD_WINDOW_MS.
 // Pages have no context menu, no scroll bars and no border (the web view's own rules).
 //
 // The view is a member of its window and lives as long as it; Create makes the browser once the
@@ -101,6 +105,12 @@ public:
     // The loading picture, while it exists.
     CPictureEx* LoadingPicture() const { return m_loadingPicture.get(); }
 
+    // Shows the failure page `page` in place of the document (see FailurePage.h).
+    void ShowFailurePage(const FailurePage& page);
+    // Whether the view's failure pages offer "修复" (the game window's view does).
+    void SetOffersRepair(bool offer) { m_offersRepair = offer; }
+    static constexpr long CRASH_RELOAD_WINDOW_MS = 30000;
+
     // The browser itself (for snapshots and tests); null before Create.
     platform::WebView* Browser() const { return m_web.get(); }
 
@@ -120,6 +130,12 @@ public:
     // Load progress: (n, 100) while a page loads, (100, 100) when it has, and (0, 0) once the
     // browser has become idle after a load.
     sigc::signal<void(long progress, long maximum)> ProgressChanged;
+    // The document failed (see platform::LoadFailure); already written to client.log. A handler
+    // that shows something itself sets `handled`; otherwise the view shows its failure page (or,
+    // for an ended page process, loads the page again once).
+    sigc::signal<void(const platform::LoadFailure& failure, bool& handled)> LoadFailed;
+    // The failure page's "修复" was clicked.
+    sigc::signal<void()> RepairRequested;
 
 private:
     struct PendingWindow;
@@ -135,6 +151,7 @@ private:
     platform::WebView* AdoptNewWindow(platform::WebView& opener);
     platform::ScriptValue OnExternalCall(const platform::ExternalCall& call);
     void OnScriptDialog(platform::ScriptDialog& dialog);
+    void OnLoadFailed(const platform::LoadFailure& failure);
 
     GTWindow* m_parent { nullptr };
     std::unique_ptr<platform::WebView> m_web;
@@ -143,6 +160,9 @@ private:
     ExternalAPIDispatch* m_external { nullptr };
     bool m_loadingIndicator { false };
     std::unique_ptr<CPictureEx> m_loadingPicture;
+    bool m_offersRepair { false };
+    // When the page was last loaded again by itself after its process ended (steady clock, ms).
+    long long m_lastCrashReload { -1 };
     // New windows a handler gave a view for, waiting for the browser to ask for them.
     std::vector<std::shared_ptr<PendingWindow>> m_pendingWindows;
     // Lives as long as the view: handlers and callbacks check it to know the view is still there.

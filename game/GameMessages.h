@@ -15,6 +15,9 @@ constexpr std::uint32_t WM_POPUP_CLOSED = 9024;
 // Posted by the game window to the application's main window (the launcher) when it is
 // destroyed; both parameters 0. The launcher then releases the game window.
 constexpr std::uint32_t WM_GAMEWND_CLOSED = 9025;
+// Posted by the game window to the launcher when the player asks its failure page for a repair:
+// the launcher checks the resource cache and fetches what differs. Both parameters 0.
+constexpr std::uint32_t WM_REPAIR_CACHE = 9026;
 
 // The animated picture's frame timer.
 constexpr std::uint32_t TIMER_PICTURE_FRAME = 1;

@@ -125,6 +125,13 @@ int KXMainFrame::OnCreate() {
         OnNewWindow(NewWindowRule::GAME, target, cancel, url);
     });
     m_view.ProgressChanged.connect(sigc::mem_fun(*this, &KXMainFrame::OnGameProgress));
+    // The game's files come from the cache: its failure page offers to check them, and the game
+    // page loads again while the launcher fetches what differs.
+    m_view.SetOffersRepair(true);
+    m_view.RepairRequested.connect([this] {
+        if (m_mainWindow) platform::MessageQueue::Instance().Post(m_mainWindow, WM_REPAIR_CACHE);
+        LoadGamePage();
+    });
 
     ModifyStyle(0, ADDED_STYLE);
     ModifyStyleEx(0, ADDED_EX_STYLE);

@@ -95,6 +95,7 @@ int TLVBNFrame::OnCreate() {
     m_hallView.Create(*this, layout.hallView);
     m_hallView.SetExternal(&TheBridge());
     m_hallView.DocumentCompleted.connect(sigc::mem_fun(*this, &TLVBNFrame::OnHallDocumentCompleted));
+    m_hallView.LoadFailed.connect(sigc::mem_fun(*this, &TLVBNFrame::OnHallLoadFailed));
     m_hallView.NewWindowRequestedUrl.connect(sigc::mem_fun(*this, &TLVBNFrame::OnNewWindow));
 
     m_bridgeSlots.push_back(TheBridge().RegisterOpenGameWindow(
@@ -274,8 +275,27 @@ void TLVBNFrame::Restore() { CarryOut(m_session.Restore()); }
 void TLVBNFrame::OnLoginSuccess(const std::string& account) {
     const bool wasSignedIn = m_session.SignedIn();
     LauncherSteps steps = m_session.OnLoginSuccess(account);
-    if (!wasSignedIn && m_session.SignedIn()) m_scheduler->SetSignedIn(true);
+    if (!wasSignedIn && m_session.SignedIn()) {
+        m_scheduler->SetSignedIn(true);
+        m_hallAfterLogin = true;
+    }
     CarryOut(steps);
+}
+
+// Signing in needs the operator: when the hall that a login opens cannot be reached at all, the
+// player goes back to the login window, which says so and offers to try again. A hall that fails
+// later shows its failure page in its place.
+void TLVBNFrame::OnHallLoadFailed(const platform::LoadFailure& failure, bool& handled) {
+    if (!std::exchange(m_hallAfterLogin, false) || failure.kind != platform::LoadFailure::Kind::Network) return;
+    LogClientEvent("login: the hall " + failure.url + " cannot be reached; back to the login window");
+    handled = true;
+    Logout();
+    if (!m_login) return;
+    FailurePage page;
+    page.kind = failure.kind;
+    page.address = failure.url;
+    page.retryUrl = ReadConfigString(config::LOGIN_URL);
+    m_login->Panel().View().ShowFailurePage(page);
 }
 
 void TLVBNFrame::Logout() {
@@ -429,6 +449,7 @@ void TLVBNFrame::OnMessage(platform::Message& message) {
             return;
         case WM_POPUP_CLOSED: OnPopupClosed(reinterpret_cast<KXPopupFrame*>(message.wParam)); return;
         case WM_GAMEWND_CLOSED: OnGameWindowClosed(); return;
+        case WM_REPAIR_CACHE: RepairCache(); return;
         case WM_CACHE_MISS:
             for (const std::string& relative : m_server.TakeMisses()) OnCacheMiss(relative);
             return;
@@ -439,6 +460,7 @@ void TLVBNFrame::OnMessage(platform::Message& message) {
 // ---- the hall page and the update run ----
 
 void TLVBNFrame::OnHallDocumentCompleted(const std::string& url) {
+    m_hallAfterLogin = false;
     const HallPageLoadedDecision decision =
         m_hallProgress.OnHallPageLoaded(m_progress ? m_progress->Stage() : 0, m_scheduler->InFlight());
     m_hallView.CallScript(decision.script);

@@ -136,6 +136,7 @@ private:
     void ApplyVisibility(const PageVisibility& visibility);
     void LoadPlatformPage(const PlatformPageLoad& load);
     void OnHallDocumentCompleted(const std::string& url);
+    void OnHallLoadFailed(const platform::LoadFailure& failure, bool& handled);
     void OnPlatformDocumentCompleted(const std::string& url);
     void OnPopupClosed(KXPopupFrame* popup);
     void OnGameWindowClosed();
@@ -178,6 +179,8 @@ private:
     ResourceServer m_server;
     bool m_serverStarted { false };
     bool m_closing { false };
+    // A login has just opened the hall, whose first load has not ended yet.
+    bool m_hallAfterLogin { false };
     std::unique_ptr<StartSequence> m_start;
     ReportSequence m_loginReport;
 

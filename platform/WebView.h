@@ -42,6 +42,17 @@ struct ScriptDialog {
     std::optional<std::string> text;
 };
 
+// Why the view's document is not there: it could not be fetched (refused, unresolvable, timed
+// out, an address the view cannot show), its server answered the document itself with a status of
+// 500 or above, or the page process that showed it ended.
+struct LoadFailure {
+    enum class Kind { Network, Server, Crashed };
+    Kind kind { Kind::Network };
+    std::string url;     // the document's address
+    int status { 0 };    // Server: the HTTP status
+    std::string detail;  // the engine's own words, for the client's log only
+};
+
 // What the view shows: premultiplied ARGB32 pixels (0xAARRGGBB in native byte order, the same as
 // a Cairo image surface), row after row.
 struct WebSnapshot {
@@ -88,6 +99,10 @@ public:
     static std::string AddressForLoading(const std::string& url);
     // Shows `html` as a document whose address (for its links and its origin) is `baseUrl`.
     void LoadHtml(const std::string& html, const std::string& baseUrl);
+    // Shows `html` in place of the document at `url` that failed: the view's address stays `url`
+    // (an address that is no http or https one is shown as "about:blank"), and going back skips
+    // the page. For onLoadFailed's handler.
+    void ShowFailurePage(const std::string& html, const std::string& url);
     void Reload();
     void Stop();
     // The address of the document shown or being loaded; empty before the first.
@@ -117,6 +132,11 @@ public:
     std::function<void(const std::string& url)> onNavigationCommitted;
     // The document (and what it loads) has arrived, or the load failed or was stopped.
     std::function<void(const std::string& url)> onLoadFinished;
+    // The view's document failed (LoadFailure): for Network and Server onLoadFinished follows.
+    // The engine's own error page never shows: without this callback the view stays as it is, and
+    // with it the handler shows what it likes (ShowFailurePage, Reload). A navigation that was
+    // cancelled (Stop, a newer load, onNavigationRequested) is no failure.
+    std::function<void(const LoadFailure& failure)> onLoadFailed;
     std::function<void(const std::string& title)> onTitleChanged;
     // Estimated progress of the current load, 0 to 1; 1 when it is over.
     std::function<void(double progress)> onProgressChanged;

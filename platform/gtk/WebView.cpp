@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include "platform/gtk/WindowContainer.h"
 
@@ -196,6 +197,13 @@ struct WebView::Impl {
     // The view whose page opened this one (CreateRelated), or null.
     WebKitWebView* opener { nullptr };
     std::deque<std::string> allowedWindows;
+    // The document's server answered with this status of 500 or above (set when its response is
+    // refused, read when the load then fails).
+    int serverError { 0 };
+    // A failed load's end is still to come (it follows load-failed), and a failure page is loading:
+    // the owner hears of the first and not of the second, which is no document of its own.
+    bool failedFinishPending { false };
+    bool failurePageLoading { false };
 
     bool Usable() const { return !destroyed; }
 
@@ -214,6 +222,8 @@ struct WebView::Impl {
         return TRUE;  // pages have no context menu
     }
     static void OnReadyToShow(WebKitWebView*, Impl* self);
+    static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, Impl* self);
+    static void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Impl* self);
     static void OnClose(WebKitWebView*, Impl* self);
     static void OnWidgetDestroyed(GtkWidget*, Impl* self) { self->destroyed = true; }
 };
@@ -436,6 +446,8 @@ void WebView::Impl::Connect() {
     g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(view, "ready-to-show", G_CALLBACK(OnReadyToShow), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     g_signal_connect(view, "close", G_CALLBACK(OnClose), this);
     g_signal_connect(view, "destroy", G_CALLBACK(OnWidgetDestroyed), this);
 }
@@ -500,6 +512,14 @@ void WebView::Navigate(const std::string& url) {
 
 void WebView::LoadHtml(const std::string& html, const std::string& baseUrl) {
     if (m_impl->Usable()) webkit_web_view_load_html(m_impl->view, html.c_str(), baseUrl.c_str());
+}
+
+void WebView::ShowFailurePage(const std::string& html, const std::string& url) {
+    if (!m_impl->Usable()) return;
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const std::string address = web ? url : "about:blank";
+    m_impl->failurePageLoading = true;
+    webkit_web_view_load_alternate_html(m_impl->view, html.c_str(), address.c_str(), address.c_str());
 }
 
 void WebView::Reload() {
@@ -600,7 +620,13 @@ void WebView::Snapshot(std::function<void(std::optional<WebSnapshot>)> done) {
 gboolean WebView::Impl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                        Impl* self) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        if (IsShowable(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        // A server that fails on the document itself gets the failure page, not its error text.
+        WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+        const unsigned status = answer ? webkit_uri_response_get_status_code(answer) : 0;
+        const bool document = webkit_response_policy_decision_is_main_frame_main_resource(response);
+        self->serverError = document && status >= 500 ? static_cast<int>(status) : 0;
+        if (!self->serverError && IsShowable(response)) {
             webkit_policy_decision_use(decision);
         } else {
             webkit_policy_decision_ignore(decision);
@@ -664,9 +690,54 @@ GtkWidget* WebView::Impl::OnCreate(WebKitWebView*, WebKitNavigationAction* actio
 
 void WebView::Impl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
     const std::string url = Text(webkit_web_view_get_uri(view));
+    if (event == WEBKIT_LOAD_FINISHED && self->failedFinishPending) {
+        self->failedFinishPending = false;
+        if (self->owner->onLoadFinished) self->owner->onLoadFinished(url);
+        return;
+    }
+    if (self->failurePageLoading) {
+        if (event == WEBKIT_LOAD_FINISHED) self->failurePageLoading = false;
+        return;
+    }
     if (event == WEBKIT_LOAD_STARTED && self->owner->onLoadStarted) self->owner->onLoadStarted(url);
     if (event == WEBKIT_LOAD_COMMITTED && self->owner->onNavigationCommitted) self->owner->onNavigationCommitted(url);
     if (event == WEBKIT_LOAD_FINISHED && self->owner->onLoadFinished) self->owner->onLoadFinished(url);
+}
+
+gboolean WebView::Impl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, Impl* self) {
+    LoadFailure failure;
+    failure.url = Text(uri);
+    failure.detail = error && error->message ? error->message : "";
+    // Every failed load still ends (load-changed follows), and its owner hears of that end.
+    self->failedFinishPending = true;
+    const int status = std::exchange(self->serverError, 0);
+    if (status) {
+        failure.kind = LoadFailure::Kind::Server;
+        failure.status = status;
+    } else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+               g_error_matches(error, WEBKIT_POLICY_ERROR,
+                               WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+        // Stopped, replaced by a newer load, refused by the owner, or a download: no failure.
+        return TRUE;
+    }
+    // The failure page itself failing (a page process that ends meanwhile) is not reported again.
+    if (std::exchange(self->failurePageLoading, false)) {
+        self->failedFinishPending = false;
+        return TRUE;
+    }
+    if (!self->owner->onLoadFailed) return TRUE;
+    self->owner->onLoadFailed(failure);
+    return TRUE;
+}
+
+void WebView::Impl::OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Impl* self) {
+    LoadFailure failure;
+    failure.kind = LoadFailure::Kind::Crashed;
+    failure.url = Text(webkit_web_view_get_uri(view));
+    failure.detail = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page process ran out of memory"
+                     : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? "the page process was ended"
+                                                                        : "the page process crashed";
+    if (self->owner->onLoadFailed) self->owner->onLoadFailed(failure);
 }
 
 void WebView::Impl::OnTitle(WebKitWebView* view, GParamSpec*, Impl* self) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -263,6 +267,118 @@ TEST_F(HtmlViewTest, SignalsScriptsBodyAndTheLoadingPicture) {
     }));
     ASSERT_TRUE(Pump([&] { return done; }));
     EXPECT_FALSE(ok);
+}
+
+// The text of a script's value in the view's page, or nothing.
+std::optional<std::string> Evaluate(GTHtmlView& view, const std::string& source) {
+    bool done = false;
+    std::optional<std::string> value;
+    if (!view.CallScript("eval", { source }, [&](bool ok, const std::string& result) {
+            done = true;
+            if (ok) value = result;
+        }))
+        return std::nullopt;
+    if (!synthetic::PumpUntil([&] { return done; }, 10s)) return std::nullopt;
+    return value;
+}
+
+// Ends this program's page processes the hard way, as a crash would.
+int KillPageProcesses() {
+    namespace fs = std::filesystem;
+    int killed = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos || text.find("(WebKitWebProces") == std::string::npos) continue;
+        // After the name: the state, then the parent.
+        int parent = 0;
+        std::sscanf(text.c_str() + close + 2, "%*c %d", &parent);
+        for (int hop = 0; hop < 4 && parent > 1 && parent != getpid(); ++hop) {
+            std::ifstream up("/proc/" + std::to_string(parent) + "/stat");
+            std::string line((std::istreambuf_iterator<char>(up)), std::istreambuf_iterator<char>());
+            const std::size_t end = line.rfind(')');
+            parent = 0;
+            if (end != std::string::npos) std::sscanf(line.c_str() + end + 2, "%*c %d", &parent);
+        }
+        if (parent == getpid() && kill(std::stoi(pid), SIGKILL) == 0) ++killed;
+    }
+    return killed;
+}
+
+// A page that cannot be had shows the client's failure page in Chinese, never the engine's
+// English text, and leaves a line in client.log; its "重试" loads the page once it can be had.
+TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceItIsBack) {
+    m_dir.Write("www/ok.html", "<!DOCTYPE html><title>ok</title><p>ok</p>");
+    const std::string ok = m_server->BaseUrl() + "ok.html";
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::string url;
+        const char* headline;
+        std::function<void()> mendIt;
+    } cases[] = {
+        { "a server error", [&] { m_server->SetFault("/ok.html", test::OperatorSimulator::Fault::ServerError); }, ok,
+          "服务器暂时无法响应（错误 500）", [&] { m_server->ClearFaults(); } },
+        { "an operator that resets every connection", [&] { m_server->SetDown(true); }, ok, "无法连接到服务器",
+          [&] { m_server->SetDown(false); } },
+        { "an operator that is gone", [&] { m_server->StopServing(); }, ok, "无法连接到服务器",
+          [&] { m_server->Restart(); } },
+        { "a name that does not resolve", [] {}, "http://no-such-host.invalid/", "无法连接到服务器", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        m_view.Navigate(c.url);
+        ASSERT_TRUE(
+            Pump([&] { return Evaluate(m_view, "document.querySelector('#failure h1').textContent") == c.headline; }));
+        const std::optional<std::string> text = Evaluate(m_view, "document.body.innerText");
+        ASSERT_TRUE(text);
+        EXPECT_NE(text->find(c.url), std::string::npos);
+        EXPECT_NE(text->find("重试"), std::string::npos);
+        EXPECT_EQ(text->find("修复"), std::string::npos);
+        for (const char* english : { "Could not", "Error", "connect", "refused" })
+            EXPECT_EQ(text->find(english), std::string::npos) << english;
+        EXPECT_EQ(m_view.GetUrl(), c.url);
+        EXPECT_NE(m_dir.Read("client.log").find("page: " + c.url), std::string::npos);
+        if (!c.mendIt) continue;
+        c.mendIt();
+        ASSERT_TRUE(Evaluate(m_view, "document.getElementById('retry').click(), 1"));
+        ASSERT_TRUE(WaitForTitlePrefix(m_view, "ok"));
+    }
+
+    // The game window's failure page also offers the repair, which the view hands to its window.
+    int repairs = 0;
+    m_view.RepairRequested.connect([&] { ++repairs; });
+    m_view.SetOffersRepair(true);
+    m_server->SetDown(true);
+    m_view.Navigate(ok);
+    ASSERT_TRUE(Pump([&] { return Evaluate(m_view, "document.getElementById('repair') ? 1 : 0") == "1"; }));
+    ASSERT_TRUE(Evaluate(m_view, "document.getElementById('repair').click(), 1"));
+    ASSERT_TRUE(Pump([&] { return repairs == 1; }));
+    m_server->SetDown(false);
+}
+
+// The page process that shows every view ends: the page comes back by itself once; when it ends
+// again soon after, the failure page offers "重试".
+TEST_F(HtmlViewTest, APageWhoseProcessEndsIsLoadedAgainOnceThenGetsTheFailurePage) {
+    m_dir.Write("www/ok.html", "<!DOCTYPE html><title>ok</title><p>ok</p>");
+    ASSERT_TRUE(Load(m_view, m_server->BaseUrl() + "ok.html"));
+    ASSERT_TRUE(Evaluate(m_view, "window.marker = 7, 1"));
+
+    ASSERT_GT(KillPageProcesses(), 0);
+    ASSERT_TRUE(Pump([&] { return Evaluate(m_view, "typeof window.marker") == "undefined"; }))
+        << "a new page, not the one whose process ended";
+    ASSERT_TRUE(WaitForTitlePrefix(m_view, "ok"));
+
+    ASSERT_GT(KillPageProcesses(), 0);
+    ASSERT_TRUE(
+        Pump([&] { return Evaluate(m_view, "document.querySelector('#failure h1').textContent") == "页面意外关闭"; }));
+    ASSERT_TRUE(Evaluate(m_view, "document.getElementById('retry').click(), 1"));
+    ASSERT_TRUE(WaitForTitlePrefix(m_view, "ok"));
+    EXPECT_NE(m_dir.Read("client.log").find("the page process crashed"), std::string::npos);
 }
 
 TEST(HtmlViewWithoutBrowser, AnswersEmptyAndFalse) {
