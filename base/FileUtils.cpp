@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "base/CMD5.h"
+#include "base/Md5Stream.h"
 #include "platform/FileSync.h"
 #include "platform/NativePath.h"
 #include "platform/Process.h"
@@ -21,18 +21,6 @@ std::atomic<WriteFailure> g_failCommits { WriteFailure::NONE };
 // Reads and writes go in pieces of this size: hashing a piece while it is still in the cache
 // costs next to nothing.
 constexpr std::size_t PIECE = 1u << 20;
-
-std::string HexDigest(CMD5& md5) {
-    std::uint8_t digest[16];
-    md5.Final(digest);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : digest) {
-        text += hex[byte >> 4];
-        text += hex[byte & 15];
-    }
-    return text;
-}
 
 // A temporary name beside `target` that no other writer of this process uses.
 fs::path TemporaryBeside(const fs::path& target) {
@@ -106,7 +94,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view data, Durabil
     return true;
 }
 
-std::optional<CommittedFile> CommitFileContents(const std::string& path, std::string_view data, WriteFailure* failure) {
+std::optional<CommittedFile> CommitFileContents(const std::string& path, std::string_view data, WriteFailure* failure,
+                                                const std::string& md5OfData) {
     WriteFailure ignored;
     WriteFailure& why = failure ? *failure : ignored;
     why = g_failCommits.load();
@@ -119,11 +108,12 @@ std::optional<CommittedFile> CommitFileContents(const std::string& path, std::st
         why = FailureOf(errno);
         return std::nullopt;
     }
-    CMD5 md5;
+    Md5Stream md5;
+    const bool hash = md5OfData.empty();
     int error = 0;
     for (std::size_t at = 0; at < data.size() && error == 0; at += PIECE) {
         const std::string_view piece = data.substr(at, PIECE);
-        md5.Update(piece.data(), piece.size());
+        if (hash) md5.Update(piece);
         if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) error = errno ? errno : EIO;
     }
     // The last of the bytes may only be refused when the buffer is written out.
@@ -146,7 +136,7 @@ std::optional<CommittedFile> CommitFileContents(const std::string& path, std::st
         why = WriteFailure::OTHER;
         return std::nullopt;
     }
-    return CommittedFile { *stamp, HexDigest(md5) };
+    return CommittedFile { *stamp, hash ? md5.FinishHex() : md5OfData };
 }
 
 void FailCommitsForTesting(WriteFailure failure) { g_failCommits.store(failure); }
@@ -154,14 +144,14 @@ void FailCommitsForTesting(WriteFailure failure) { g_failCommits.store(failure);
 std::optional<std::string> FileMd5Hex(const std::string& path) {
     std::FILE* file = std::fopen(platform::NativePath(path).c_str(), "rb");
     if (!file) return std::nullopt;
-    CMD5 md5;
+    Md5Stream md5;
     std::string piece(PIECE, '\0');
     std::size_t read;
     while ((read = std::fread(piece.data(), 1, piece.size(), file)) > 0) md5.Update(piece.data(), read);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) return std::nullopt;
-    return HexDigest(md5);
+    return md5.FinishHex();
 }
 
 std::string FinalLinkTarget(const std::string& path) {

@@ -48,9 +48,11 @@ struct CommittedFile {
 
 // ReplaceFileContents for files the client must later be able to check: writes `data` to a new
 // file beside `path` in pieces, hashing each piece as it is written, and renames it over `path`.
-// On failure nothing changes at `path` and `failure` (when given) says why.
+// On failure nothing changes at `path` and `failure` (when given) says why. `md5OfData`, when
+// given, is the MD5 of `data` computed already (as the bytes arrived), which the commit records
+// instead of hashing them again.
 std::optional<CommittedFile> CommitFileContents(const std::string& path, std::string_view data,
-                                                WriteFailure* failure = nullptr);
+                                                WriteFailure* failure = nullptr, const std::string& md5OfData = {});
 
 // Tests: makes every later CommitFileContents fail as `failure` says (NONE: write for real).
 void FailCommitsForTesting(WriteFailure failure);

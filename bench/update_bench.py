@@ -2,6 +2,7 @@
 """Update-run benchmark: the engine against curl, both fetching one resource set from nginx.
 
     python3 bench/update_bench.py [--build DIR] [--work DIR] [--rounds N] [--files N]
+                                  [--baseline UPDATE_RUN] [--demo]
 
 Generates a resource set (small files of 1 to 200 KB plus files of 1, 10 and 50 MB, both
 manifests), serves it with Debian's nginx on 127.0.0.1 (one worker, access log off, keep-alive
@@ -9,10 +10,17 @@ on), then measures in the same run, alternating the contenders round by round:
 
   (a) a full update run from an empty cache to phase 3 (tools/update_run)
   (b) curl --parallel --parallel-max 10 fetching the same URLs into files
+  (b') (b) followed by md5sum over the files it fetched: the engine records the MD5 of every file
+       it stores, so this is what the same work costs with the standard tools
   (c) an update run where nothing changed
   (d) the engine's peak resident memory during (a)
   (e) TCP connections opened during one run of (a) (TcpActiveOpens of /proc/net/snmp)
   (a') the same as (a) with connection reuse turned off (update_run --no-reuse)
+  (f) the repair of the whole cache (update_run --repair: every stored file hashed against the
+      index of commits) against md5sum over the same files
+  (c') with --baseline, (c) by another build's update_run (one made before the run-start check
+      of stored files), alternating with (c) in the same rounds, each on a cache of its own
+  (g) with --demo, the repair of the demo operator's cache (tools/opsim --demo) against md5sum
 
 Prints the medians and the ratios. Nothing here runs in CI.
 """
@@ -129,6 +137,8 @@ def main():
     parser.add_argument("--work", default="/tmp/tlv-update-bench")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--files", type=int, default=5000)
+    parser.add_argument("--baseline", help="another build's update_run, for (c')")
+    parser.add_argument("--demo", action="store_true", help="also time the repair of the demo's cache (g)")
     args = parser.parse_args()
 
     update_run = os.path.join(args.build, "tools", "update_run")
@@ -163,10 +173,18 @@ def main():
         return timed(["curl", "--parallel", "--parallel-max", "10", "--silent", "--fail",
                       "--noproxy", "*", "--config", curl_config], stderr=subprocess.DEVNULL)
 
+    baseline_program = os.path.join(work, "prog-baseline")
+    if args.baseline:
+        shutil.rmtree(baseline_program, ignore_errors=True)
+        os.makedirs(baseline_program)
+        shutil.copy(os.path.join(program, "urls.config"), baseline_program)
+
     try:
         engine()  # warm the page cache and nginx
         curl()
-        a, b, a_no_reuse, c = [], [], [], []
+        if args.baseline:
+            timed([args.baseline, baseline_program])  # its own full cache, kept for its unchanged runs
+        a, b, b_md5, a_no_reuse, c, c_base = [], [], [], [], [], []
         for r in range(args.rounds):
             t, rc = engine()
             if rc != 0:
@@ -176,10 +194,22 @@ def main():
             if rc != 0:
                 sys.exit("curl failed (%d)" % rc)
             b.append(t)
+            b_md5.append(t + md5sum_ms([os.path.join(curl_out, f) for f in os.listdir(curl_out)]) / 1000)
             c.append(timed([update_run, program])[0])
+            if args.baseline:
+                c_base.append(timed([args.baseline, baseline_program])[0])
             a_no_reuse.append(engine(["--no-reuse"])[0])
-            print("round %d: engine %.2fs curl %.2fs unchanged %.0fms no-reuse %.2fs"
-                  % (r + 1, a[-1], b[-1], c[-1] * 1000, a_no_reuse[-1]), flush=True)
+            print("round %d: engine %.2fs curl %.2fs unchanged %.0fms%s no-reuse %.2fs"
+                  % (r + 1, a[-1], b[-1], c[-1] * 1000,
+                     " (baseline %.0fms)" % (c_base[-1] * 1000) if c_base else "", a_no_reuse[-1]), flush=True)
+
+        # (f): a full cache, then its repair against md5sum over the same files, alternating.
+        engine()
+        cached = [os.path.join(dp, f) for dp, _, fs in os.walk(os.path.join(program, "update")) for f in fs]
+        repair, md5 = [], []
+        for _ in range(args.rounds):
+            repair.append(repair_ms(update_run, program))
+            md5.append(md5sum_ms(cached))
 
         shutil.rmtree(os.path.join(program, "update"), ignore_errors=True)
         opens_before = tcp_active_opens()
@@ -195,18 +225,78 @@ def main():
         nginx.send_signal(signal.SIGQUIT)
         nginx.wait(timeout=10)
 
+    demo = demo_repair(update_run, work, args.rounds) if args.demo else None
+
     ma, mb, mc, mn = (statistics.median(x) for x in (a, b, c, a_no_reuse))
     print()
     print("files: %d (%.0f MB), largest %.0f MB" % (len(paths), sum(
         os.path.getsize(os.path.join(work, "remote", "220_9", p)) for p in paths) / 1e6, largest / 1e6))
     print("(a) engine, empty cache:       %.2f s (median of %d)" % (ma, args.rounds))
     print("(b) curl --parallel-max 10:    %.2f s" % mb)
-    print("    (a)/(b) ratio:             %.2f   (target <= 1.0)" % (ma / mb))
+    print("    (a)/(b) ratio:             %.2f" % (ma / mb))
+    mbm = statistics.median(b_md5)
+    print("(b') curl, then md5sum:        %.2f s; (a)/(b') = %.2f   (target <= 1.0)" % (mbm, ma / mbm))
     print("(c) engine, nothing changed:   %.0f ms" % (mc * 1000))
     print("(d) engine peak RSS:           %.0f MB = %.2f x largest file (target <= 2 x largest + 50 MB = %.0f MB)"
           % (peak_kb / 1024, peak_kb * 1024 / largest, (2 * largest) / (1 << 20) + 50))
     print("(e) TCP connections opened:    %d (without reuse: %d)" % (opens, opens_no_reuse))
     print("    engine without reuse:      %.2f s, %.2f of curl" % (mn, mn / mb))
+    if c_base:
+        mcb = statistics.median(c_base)
+        print("(c') baseline, nothing changed: %.0f ms; (c)/(c') = %.2f   (target <= 1.2)"
+              % (mcb * 1000, mc / mcb))
+    mr, mm = statistics.median(repair), statistics.median(md5)
+    print("(f) repair of %d files:       %.0f ms; md5sum %.0f ms; ratio %.2f"
+          % (len(cached), mr, mm, mr / mm))
+    if demo:
+        print("(g) repair of the demo's %d files: %.1f ms; md5sum %.1f ms; ratio %.2f   (target <= 2 s)"
+              % demo)
+
+
+def repair_ms(update_run, program):
+    """The repair's own time, as update_run --repair prints it."""
+    out = subprocess.run([update_run, program, "--repair"], stdout=subprocess.PIPE, text=True).stdout
+    for line in out.splitlines():
+        if line.startswith("repair checked"):
+            return float(line.split()[-2])
+    sys.exit("update_run --repair printed no repair line")
+
+
+def md5sum_ms(files):
+    start = time.perf_counter()
+    for i in range(0, len(files), 2000):
+        subprocess.run(["md5sum", *files[i:i + 2000]], stdout=subprocess.DEVNULL, check=True)
+    return (time.perf_counter() - start) * 1000
+
+
+def demo_repair(update_run, work, rounds):
+    """(g): the demo operator's resources fetched into a cache of their own, then repaired."""
+    resources = os.path.join(ROOT, "build", "demo-operator")
+    program = os.path.join(work, "prog-demo")
+    shutil.rmtree(program, ignore_errors=True)
+    os.makedirs(program)
+    port_file = os.path.join(work, "demo.port")
+    if os.path.exists(port_file):
+        os.remove(port_file)
+    operator = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "opsim", "opsim.py"), "--demo", resources,
+                                 "--urls-config", os.path.join(program, "urls.config"), "--port-file", port_file],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(100):
+            if os.path.exists(port_file) and open(port_file).read().strip():
+                break
+            time.sleep(0.1)
+        if subprocess.run([update_run, program], stdout=subprocess.DEVNULL).returncode != 0:
+            sys.exit("update_run failed on the demo's resources")
+        cached = [os.path.join(dp, f) for dp, _, fs in os.walk(os.path.join(program, "update")) for f in fs]
+        repair, md5 = [], []
+        for _ in range(rounds):
+            repair.append(repair_ms(update_run, program))
+            md5.append(md5sum_ms(cached))
+        return len(cached), statistics.median(repair), statistics.median(md5), statistics.median(repair) / statistics.median(md5)
+    finally:
+        operator.terminate()
+        operator.wait(timeout=10)
 
 
 if __name__ == "__main__":

@@ -89,10 +89,14 @@ std::string CacheIndex::Format() const {
     return text;
 }
 
-void CacheIndex::Load() {
+std::string CacheIndex::DefaultFile() { return IndexPath(); }
+
+void CacheIndex::Load() { LoadFrom(IndexPath()); }
+
+void CacheIndex::LoadFrom(const std::string& file) {
     m_entries.clear();
     m_changed = false;
-    m_file = IndexPath();
+    m_file = file;
     std::optional<std::string> text = ReadWholeFile(m_file);
     if (!text) return;
     if (auto entries = Parse(*text)) m_entries = std::move(*entries);

@@ -33,6 +33,10 @@ public:
     // Replaces what the index holds with the contents of the program directory's index file;
     // nothing when it cannot be read or trusted. The index is saved to the file it was loaded from.
     void Load();
+    // The same from `file` (a client path); any thread, for an index of its own.
+    void LoadFrom(const std::string& file);
+    // The program directory's index file, as Load reads it (a client path).
+    static std::string DefaultFile();
     // Writes the index when it changed since it was loaded or saved; false when it could not be
     // written (it stays changed, for the next try) or was never loaded.
     bool Save();
@@ -44,6 +48,8 @@ public:
     const Entry* Find(const std::string& path) const;
     std::size_t Size() const { return m_entries.size(); }
     bool Changed() const { return m_changed; }
+    // Every entry, for a look at all of them.
+    const std::unordered_map<std::string, Entry>& Entries() const { return m_entries; }
 
     // The text of an index, and an index read from text (nothing when damaged); for Load, Save
     // and the fuzz target.

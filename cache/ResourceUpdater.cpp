@@ -59,6 +59,7 @@ const char* FailureText(TaskFailure why) {
 }  // namespace
 
 ResourceUpdater::~ResourceUpdater() {
+    if (m_indexLook.valid()) m_indexLook.wait();
     if (m_indexLoaded) m_index.Save();
 }
 
@@ -142,10 +143,30 @@ std::vector<UpdateTask> ResourceUpdater::StoredManifestTasks() {
     return tasks;
 }
 
-bool ResourceUpdater::StillAsCommitted(const UpdateTask& task) const {
-    const CacheIndex::Entry* entry = m_index.Find(BelowCache(task.StoredPath()));
+ResourceUpdater::IndexLook ResourceUpdater::LookAtIndex(const std::string& file, const std::string& cacheRoot) {
+    IndexLook look;
+    look.index.LoadFrom(file);
+    for (const auto& [path, entry] : look.index.Entries()) {
+        std::string native = cacheRoot + path;
+        std::replace(native.begin() + static_cast<std::ptrdiff_t>(cacheRoot.size()), native.end(), '\\', '/');
+        const std::optional<platform::FileStamp> stamp = platform::ReadFileStamp(native);
+        if (!stamp || !(*stamp == entry.stamp)) look.changed.insert(path);
+    }
+    return look;
+}
+
+bool ResourceUpdater::StillAsCommitted(const UpdateTask& task) {
+    LoadIndexOnce();
+    if (m_index.Size() == 0) return true;
+    const std::string relative = task.dir + task.storedName;
+    if (m_looked) return !m_changedSinceCommit.contains(relative);
+    const CacheIndex::Entry* entry = m_index.Find(relative);
     if (!entry) return true;
-    auto stamp = platform::ReadFileStamp(platform::NativePath(ClientPath(task.StoredPath())));
+    // The host path as NativePath would make it, without its round trip through backslashes: a
+    // run looks at thousands of files.
+    std::string native = m_cacheRoot + task.dir + task.storedName;
+    std::replace(native.begin() + static_cast<std::ptrdiff_t>(m_cacheRoot.size()), native.end(), '\\', '/');
+    auto stamp = platform::ReadFileStamp(native);
     return stamp && *stamp == entry->stamp;
 }
 
@@ -282,7 +303,18 @@ void ResourceUpdater::RecordHeldCopy(HeldCopy& copy) {
 
 void ResourceUpdater::StartRun() {
     if (m_started) return;
-    LoadIndexOnce();
+    m_cacheRoot = platform::NativePath(ClientPath("update/"));
+    if (!m_cacheRoot.empty() && m_cacheRoot.back() != '/') m_cacheRoot += '/';
+    // The index is read, and every file it knows looked at once, while the manifests travel:
+    // thousands of status calls then cost the run nothing it would not wait for anyway.
+    if (!m_indexLoaded && !m_indexLook.valid()) {
+        try {
+            m_indexLook =
+                std::async(std::launch::async, &ResourceUpdater::LookAtIndex, CacheIndex::DefaultFile(), m_cacheRoot);
+        } catch (const std::system_error&) {
+            // No thread: the index is read when first needed, and each file looked at then.
+        }
+    }
     ListCache();
     LoadLocalVersions();
     for (UpdateTask& task : MakeManifestTasks()) AddTask(task);
@@ -296,6 +328,11 @@ void ResourceUpdater::ResetTasks() {
         if (copy.unrecorded > 0) RecordHeldCopy(copy);
     }
     SaveIndex();
+    // A later run looks at each file itself: the look at the start of the first is out of date.
+    if (m_indexLoaded) {
+        m_looked = false;
+        m_changedSinceCommit.clear();
+    }
     m_heldCopies.clear();
     m_heldByTask.clear();
     m_cacheListings.clear();
@@ -327,7 +364,7 @@ void ResourceUpdater::MarkTransferring(std::size_t index) {
     if (index < m_tasks.size() && m_tasks[index].state == TASK_PENDING) m_tasks[index].state = TASK_TRANSFERRING;
 }
 
-void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& body) {
+void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& body, const std::string& md5) {
     if (index >= m_tasks.size() || m_tasks[index].state != TASK_TRANSFERRING) return;
     const UpdateTask task = m_tasks[index];
 
@@ -362,7 +399,7 @@ void ResourceUpdater::OnTaskDownloaded(std::size_t index, const std::string& bod
         committed = AcceptManifest(entryPhase, task.StoredPath(), body, *entries, false);
         if (!committed) why = WriteFailure::OTHER;
     } else {
-        std::optional<CommittedFile> stored = CommitFileContents(ClientPath(task.StoredPath()), body, &why);
+        std::optional<CommittedFile> stored = CommitFileContents(ClientPath(task.StoredPath()), body, &why, md5);
         committed = stored.has_value();
         if (stored) RecordCommit(task, *stored);
     }
@@ -480,12 +517,20 @@ void ResourceUpdater::EnterPhase(int newPhase) {
 
 void ResourceUpdater::LoadIndexOnce() {
     if (m_indexLoaded) return;
-    m_index.Load();
     m_indexLoaded = true;
+    if (m_indexLook.valid()) {
+        IndexLook look = m_indexLook.get();
+        m_index = std::move(look.index);
+        m_changedSinceCommit = std::move(look.changed);
+        m_looked = true;
+        return;
+    }
+    m_index.Load();
 }
 
 void ResourceUpdater::RecordCommit(const UpdateTask& task, const CommittedFile& committed) {
     LoadIndexOnce();
+    m_changedSinceCommit.erase(task.dir + task.storedName);
     m_index.Record(BelowCache(task.StoredPath()), CacheIndex::Entry { committed.stamp, committed.md5 });
     // A run of thousands of files writes the index now and then rather than after each file; what
     // a crash loses is unknown to the next run, which then trusts those files as before.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/FileUtils.h"
@@ -79,7 +81,9 @@ public:
     // OnTaskFailed.
     void MarkTransferring(std::size_t index);
     // Commits a received file; a result for a task that is not transferring is ignored.
-    void OnTaskDownloaded(std::size_t index, const std::string& body);
+    // `md5`, when given, is the MD5 of `body`, computed as it arrived; otherwise the commit
+    // computes it as it writes.
+    void OnTaskDownloaded(std::size_t index, const std::string& body, const std::string& md5 = {});
     void OnTaskFailed(std::size_t index, TaskFailure why = TaskFailure::NETWORK);
     // Deletes the other cached versions of a committed file: every "*_" + fileName in its
     // directory but its own stored name.
@@ -148,7 +152,14 @@ private:
     // The tasks of the entries of both stored manifest copies.
     static std::vector<UpdateTask> StoredManifestTasks();
     // False when the index knows the stored file of `task` and it has changed since its commit.
-    bool StillAsCommitted(const UpdateTask& task) const;
+    bool StillAsCommitted(const UpdateTask& task);
+    // The index as a run starts with it, and the files it knows whose stamp differs from their
+    // commit (paths below "update/"), looked at on a thread of its own while the manifests travel.
+    struct IndexLook {
+        CacheIndex index;
+        std::unordered_set<std::string> changed;
+    };
+    static IndexLook LookAtIndex(const std::string& file, const std::string& cacheRoot);
     // Records a commit in the index, writing the index now and then.
     void RecordCommit(const UpdateTask& task, const CommittedFile& committed);
     void LoadIndexOnce();
@@ -198,6 +209,12 @@ private:
 
     CacheIndex m_index;
     bool m_indexLoaded { false };
+    // The cache directory's host path with a trailing "/", from the start of a run.
+    std::string m_cacheRoot;
+    std::future<IndexLook> m_indexLook;
+    // From the look at the start of the run: known files changed since their commit.
+    std::unordered_set<std::string> m_changedSinceCommit;
+    bool m_looked { false };
     // Commits recorded in memory since the index was last written.
     std::size_t m_unsavedCommits { 0 };
 };

@@ -34,8 +34,8 @@ const std::shared_ptr<ServerComm>& UpdateScheduler::CommForCurrentList() {
     if (m_comm && ListHasTransfers(m_commList)) m_oldComms[m_commList] = std::move(m_comm);
     m_comm = std::make_shared<ServerComm>();
     m_commList = list;
-    m_comm->BindResourceHandler(
-        [this, list](int code, unsigned index, const std::string& body) { ApplyResult(list, code, index, body); });
+    m_comm->BindResourceHandler([this, list](int code, unsigned index, const std::string& body,
+                                             const std::string& md5) { ApplyResult(list, code, index, body, md5); });
     return m_comm;
 }
 
@@ -103,11 +103,12 @@ bool UpdateScheduler::IndexOut(unsigned index) const {
                        [index](const auto& transfer) { return transfer.second == index; });
 }
 
-void UpdateScheduler::OnTransferResult(HttpResultCode code, unsigned index, const std::string& body) {
+void UpdateScheduler::OnTransferResult(HttpResultCode code, unsigned index, const std::string& body,
+                                       const std::string& md5) {
     auto transfer = std::find_if(m_transfers.begin(), m_transfers.end(),
                                  [index](const auto& transfer) { return transfer.second == index; });
     if (transfer == m_transfers.end()) return;
-    ApplyResult(transfer->first, code, index, body);
+    ApplyResult(transfer->first, code, index, body, md5);
 }
 
 namespace {
@@ -125,7 +126,8 @@ TaskFailure FailureOf(int code) {
 
 }  // namespace
 
-void UpdateScheduler::ApplyResult(unsigned list, int code, unsigned index, const std::string& body) {
+void UpdateScheduler::ApplyResult(unsigned list, int code, unsigned index, const std::string& body,
+                                  const std::string& md5) {
     if (m_closing) return;
     if (!m_transfers.contains({ list, index })) return;
     const bool current = list == m_updater.TaskListId();
@@ -141,7 +143,7 @@ void UpdateScheduler::ApplyResult(unsigned list, int code, unsigned index, const
         if (code != HTTP_RESULT_OK) {
             m_updater.OnTaskFailed(index, FailureOf(code));
         } else {
-            m_updater.OnTaskDownloaded(index, body);
+            m_updater.OnTaskDownloaded(index, body, md5);
         }
     } else {
         // This may let go of the ServerComm whose handler runs now, which it allows.

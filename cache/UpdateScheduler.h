@@ -49,7 +49,8 @@ public:
     // A transfer that stalled (HTTP_RESULT_TIMEOUT: nothing arrived for the stall limit) is started
     // once more before its task fails; the other failures fail the task at once, each with its
     // reason.
-    void OnTransferResult(HttpResultCode code, unsigned index, const std::string& body);
+    // `md5`, when known, is the MD5 of `body` (the transport computes it as the body arrives).
+    void OnTransferResult(HttpResultCode code, unsigned index, const std::string& body, const std::string& md5 = {});
     // The same for a result that only says whether it failed (a failure of the network).
     void OnTransferResult(bool failed, unsigned index, const std::string& body) {
         OnTransferResult(failed ? HTTP_RESULT_NO_CONNECTION : HTTP_RESULT_OK, index, body);
@@ -75,7 +76,7 @@ private:
     // Lets go of the ServerComms of emptied lists whose transfers have all been answered.
     void ReleaseAnsweredComms();
     // Applies the result of transfer `index` started for task list `list`, then pumps.
-    void ApplyResult(unsigned list, int code, unsigned index, const std::string& body);
+    void ApplyResult(unsigned list, int code, unsigned index, const std::string& body, const std::string& md5);
     // Sends task `index`'s transfer (again).
     void Send(std::size_t index);
     // The ServerComm of the current task list, made on first use.

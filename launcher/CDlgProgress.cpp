@@ -114,6 +114,7 @@ bool CDlgProgress::CreateWidgets() {
 
 void CDlgProgress::OnSize(int type, int width, int height) {
     GTWindow::OnSize(type, width, height);
+    m_size = GTSize { width, height };
     m_background.SetGeometry(GTRect::FromSize(0, 0, width, height));
     const int barTop = (height - BAR_HEIGHT) / 2;
     m_bar.SetGeometry(GTRect { 0, barTop - 5, width, barTop + 26 });
@@ -167,8 +168,7 @@ void CDlgProgress::ShowFailure(int files, TaskFailure reason) {
         button->ResetState();
         button->SetVisible(true);
     }
-    const GTRect client = GetClientRect();
-    PlaceTexts(client.Width(), client.Height());
+    PlaceTexts(m_size.width, m_size.height);
     InvalidateWindow();
 }
 
@@ -182,8 +182,7 @@ void CDlgProgress::Restart() {
     m_bar.SetValue(0);
     m_filesLabel.SetText("");
     m_percentLabel.SetText("");
-    const GTRect client = GetClientRect();
-    PlaceTexts(client.Width(), client.Height());
+    PlaceTexts(m_size.width, m_size.height);
     InvalidateWindow();
 }
 

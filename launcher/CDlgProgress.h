@@ -100,6 +100,7 @@ private:
     int m_done { 0 };
     int m_fileVersionCount { 0 };
     bool m_failed { false };
+    GTSize m_size { WIDTH, HEIGHT };
     GTBorder m_background;
     GTLabel m_filesLabel;
     GTLabel m_percentLabel;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/ClientLog.h"
 #include "base/Config.h"
 #include "base/FileUtils.h"
 #include "base/PathUtils.h"
@@ -77,9 +78,15 @@ bool RunPendingUpgrade() {
     if (need == 0 || name.empty()) return false;
     // The engine records a file name of the update directory; a name that leads anywhere else
     // names no upgrade program of ours.
-    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return false;
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+        LogClientEvent("upgrade: the recorded program name " + name + " is refused");
+        return false;
+    }
     const std::string path = AppPath("update\\" + name);
-    if (!PathExists(path)) return false;
+    if (!PathExists(path)) {
+        LogClientEvent("upgrade: the recorded program update/" + name + " is missing");
+        return false;
+    }
 
     const std::string program = platform::NativePath(path);
     // Downloaded files are stored without their execute bit.
@@ -87,9 +94,10 @@ bool RunPendingUpgrade() {
     std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
                                  ignored);
     // Not waited for: the program replaces this client's files once the client has ended.
-    platform::StartProcess(program, { UPGRADE_ARGUMENT },
-                           { { "INSTALLPATH", platform::NativePath(ProgramDirectory()) },
-                             { "CALLPROCESSID", std::to_string(platform::CurrentProcessId()) } });
+    const int started = platform::StartProcess(program, { UPGRADE_ARGUMENT },
+                                               { { "INSTALLPATH", platform::NativePath(ProgramDirectory()) },
+                                                 { "CALLPROCESSID", std::to_string(platform::CurrentProcessId()) } });
+    if (started <= 0) LogClientEvent("upgrade: " + program + " could not be started");
     // Cleared whether or not it started: a program that cannot start would otherwise stop every
     // later start of the client.
     WriteConfigInt(config::UPGRADE_NEED, 0);

@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
+#include "base/Md5Stream.h"
 #include "net/BodyBufferPool.h"
 #include "net/CHttpProxy.h"
 #include "net/CurlHandlePool.h"
@@ -49,6 +51,7 @@ struct TransferWatch {
     bool overLimit { false };
     bool stalled { false };
     bool requestSent { false };  // the connection exists; before that the connect time-out rules
+    Md5Stream* md5 { nullptr };  // hashes the body as it arrives, when the sender asked for it
     Clock::time_point lastArrival {};
 
     void Arrived() { lastArrival = Clock::now(); }
@@ -85,6 +88,8 @@ std::size_t AppendChunk(char* data, std::size_t size, std::size_t count, void* u
             ReserveBody(*watch->body, static_cast<std::size_t>(length));
     }
     watch->body->append(data, bytes);
+    // Each piece is hashed while it is still in the processor's cache, on this worker.
+    if (watch->md5) watch->md5->Update(data, bytes);
     return bytes;
 }
 
@@ -113,6 +118,8 @@ int MapResult(CURLcode result, long status, const TransferWatch& watch) {
 
 int Transfer(CURL* curl, HttpRequest& request, const TransferSettings& settings) {
     TransferWatch watch;
+    std::optional<Md5Stream> md5;
+    if (request.hashBody) watch.md5 = &md5.emplace();
     watch.curl = curl;
     watch.body = &request.body;
     watch.limit = settings.bodyLimit;
@@ -151,6 +158,7 @@ int Transfer(CURL* curl, HttpRequest& request, const TransferSettings& settings)
     if (watch.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
         std::string().swap(request.body);  // never hand out part of an oversized body
     }
+    request.bodyMd5 = md5 && code == HTTP_RESULT_OK ? md5->FinishHex() : std::string();
     return code;
 }
 

@@ -38,6 +38,10 @@ struct HttpRequest {
     std::string url;
     std::string body;
     std::uint32_t id { 0 };
+    // Set by the sender: the worker hashes the body piece by piece as it arrives, so that whoever
+    // stores it need not read it again; `bodyMd5` then holds the digest of a completed body.
+    bool hashBody { false };
+    std::string bodyMd5;
 };
 
 // Starts `request` on a worker thread of its own; false, doing nothing, when `callback` is none,

@@ -14,10 +14,11 @@ bool ParseJson(const std::string& text, Json::Value& value) {
     return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
 }
 
-bool Send(const std::shared_ptr<ServerComm>& comm, const std::string& url, std::uint32_t id) {
+bool Send(const std::shared_ptr<ServerComm>& comm, const std::string& url, std::uint32_t id, bool hashBody = false) {
     if (!comm) return false;
     auto request = std::make_unique<HttpRequest>();
     request->id = id;
+    request->hashBody = hashBody;
     if (StartRequest(request.get(), url, comm.get())) {
         request.release();  // the transfer machinery owns it now
         return true;
@@ -48,7 +49,7 @@ void ServerComm::OnHttpResult(HttpRequest* request, int code, const std::string&
             }
             case REQUEST_RESOURCE_FILE: {
                 ResourceHandler handler = m_resourceHandler;
-                if (handler) handler(code, index, body);
+                if (handler) handler(code, index, body, request->bodyMd5);
                 return;
             }
             default: return;
@@ -67,5 +68,6 @@ bool RequestVersion(const std::shared_ptr<ServerComm>& comm, const std::string& 
 }
 
 bool RequestResourceFile(const std::shared_ptr<ServerComm>& comm, const std::string& url, unsigned index) {
-    return Send(comm, url, MakeRequestId(REQUEST_RESOURCE_FILE, index));
+    // A resource file is stored in the cache, which records its digest.
+    return Send(comm, url, MakeRequestId(REQUEST_RESOURCE_FILE, index), true);
 }

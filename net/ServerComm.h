@@ -15,8 +15,10 @@ class Value;
 class ServerComm : public VHttpCallback {
 public:
     using JsonHandler = std::function<void(const Json::Value& reply)>;
-    // `code` is the transfer's HttpResultCode: HTTP_RESULT_OK, or why it failed.
-    using ResourceHandler = std::function<void(int code, unsigned index, const std::string& body)>;
+    // `code` is the transfer's HttpResultCode: HTTP_RESULT_OK, or why it failed; `md5` the MD5 of
+    // a completed body, computed as it arrived.
+    using ResourceHandler =
+        std::function<void(int code, unsigned index, const std::string& body, const std::string& md5)>;
 
     ServerComm() = default;
 

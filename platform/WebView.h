@@ -42,9 +42,9 @@ struct ScriptDialog {
     std::optional<std::string> text;
 };
 
-// Why the view's document is not there: it could not be fetched (refused, unresolvable, timed
-// out, an address the view cannot show), its server answered the document itself with a status of
-// 500 or above, or the page process that showed it ended.
+// Why the view's document is not there: it could not be fetched (refused, unresolvable, no
+// answer within WebView::COMMIT_TIMEOUT_MS, an address the view cannot show), its server answered the document itself
+// with a status of 500 or above, or the page process that showed it ended.
 struct LoadFailure {
     enum class Kind { Network, Server, Crashed };
     Kind kind { Kind::Network };
@@ -137,6 +137,10 @@ public:
     // with it the handler shows what it likes (ShowFailurePage, Reload). A navigation that was
     // cancelled (Stop, a newer load, onNavigationRequested) is no failure.
     std::function<void(const LoadFailure& failure)> onLoadFailed;
+    // A document that has not begun to arrive COMMIT_TIMEOUT_MS after its load started is stopped
+    // and fails as a Network failure. Tests shorten the time (0: the default again).
+    static constexpr int COMMIT_TIMEOUT_MS = 30000;
+    static void SetCommitTimeoutForTesting(int ms);
     std::function<void(const std::string& title)> onTitleChanged;
     // Estimated progress of the current load, 0 to 1; 1 when it is over.
     std::function<void(double progress)> onProgressChanged;

@@ -49,7 +49,7 @@
 namespace {
 
 constexpr int WINDOW_WIDTH = 1260;
-constexpr int WINDOW_HEIGHT = 1676;
+constexpr int WINDOW_HEIGHT = 1806;
 constexpr int TOP_BAND = 71;
 constexpr GTColor TEXT = GTRgb(0x96, 0x96, 0x96);
 constexpr GTColor HOT_TEXT = GTRgb(0xF6, 0xC2, 0x78);
@@ -713,21 +713,25 @@ private:
         m_shadowSample.OnSize(SIZE_RESTORED, SHADOW_SAMPLE.Width(), SHADOW_SAMPLE.Height());
     }
 
-    // ---- The update progress dialog, in the middle of checking and of fetching ----
+    // ---- The update progress dialog, in the middle of checking and of fetching, and after a run
+    // that could not fetch every file ----
 
     void BuildProgressDialogs() {
         // Below the tray menu, which opens past the bottom of its own panel.
-        const int top = MENU_PANEL_Y + 136, y = top + 28;
-        Panel(16, top, 1228, 170);
+        const int top = MENU_PANEL_Y + 136;
+        Panel(16, top, 1228, 300);
         Title(30, top + 6, "更新进度窗口 CDlgProgress");
-        const char* captions[] = { "阶段 1：FileVersion 40 个中已完成 10 个", "阶段 2：共 120 个文件，已完成 70 个" };
-        for (int i = 0; i < 2; ++i) {
+        const char* captions[] = { "阶段 1：FileVersion 40 个中已完成 10 个", "阶段 2：共 120 个文件，已完成 70 个",
+                                   "结束时 3 个文件未能下载（磁盘已满）：重试、修复、跳过" };
+        for (int i = 0; i < 3; ++i) {
             CDlgProgress& dialog = m_progress[i];
             dialog.OnCreate();
             dialog.OnSize(SIZE_RESTORED, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
             dialog.SetCounts(120, 40);
-            dialog.Update(i + 1, i == 0 ? 10 : 70);
-            const int x = 30 + i * (CDlgProgress::WIDTH + 16);
+            dialog.Update(i == 0 ? 1 : 2, i == 0 ? 10 : i == 1 ? 70 : 117);
+            if (i == 2) dialog.ShowFailure(3, TaskFailure::DISK_FULL);
+            const int x = 30 + (i % 2) * (CDlgProgress::WIDTH + 16);
+            const int y = top + 28 + (i / 2) * (CDlgProgress::HEIGHT + 20);
             auto& view = Keep(std::make_unique<WindowSnapshot>(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT));
             view.SetGeometry(GTRect::FromSize(x, y, CDlgProgress::WIDTH, CDlgProgress::HEIGHT));
             view.SetWidgetEnabled(false);
@@ -807,7 +811,7 @@ private:
     // The launcher's top bar at the launcher's width, signed in, on the game page.
     void BuildTopBar() {
         // Below the update progress dialogs.
-        const int top = MENU_PANEL_Y + 318;
+        const int top = MENU_PANEL_Y + 448;
         Panel(16, top, 1228, 112);
         Title(30, top + 6, "启动器顶栏 CDlgFrameTop（1022 宽，半透明 180/255，可拖动启动器）");
         const int width = 1022;
@@ -847,7 +851,7 @@ private:
     KXSetupDlg m_confirmations[2] { KXSetupDlg(m_noOwner), KXSetupDlg(m_noOwner) };
     CDlgShadowWnd m_overlays[2];
     CPictureEx m_loading;
-    CDlgProgress m_progress[2];
+    CDlgProgress m_progress[3];
     NoFrame m_noFrame;
     CDlgFrameTop m_topBar { m_noFrame };
 };

@@ -1,11 +1,14 @@
 // Runs one update run of the real engine, signed in, on a program directory:
 //
-//   update_run PROGRAM_DIR [--timeout SECONDS] [--no-reuse]
+//   update_run PROGRAM_DIR [--timeout SECONDS] [--no-reuse] [--repair]
 //
 // The directory's urls.config names the resource host ([URLS] resourceurl); the cache is its
 // update/ folder. Prints every phase notification with the done count, then one line per task
 // with its state and stored path. Exits 0 when every task was done, 1 when any failed, 2 when
-// the run did not finish in time or the arguments are wrong.
+// the run did not finish in time or the arguments are wrong. With --repair the stored files are
+// first checked against what was committed (the repair the player can ask for), which prints
+// "repair checked N removed M in T ms" before the run.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,14 +43,17 @@ public:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: update_run PROGRAM_DIR [--timeout SECONDS] [--no-reuse]\n");
+        std::fprintf(stderr, "usage: update_run PROGRAM_DIR [--timeout SECONDS] [--no-reuse] [--repair]\n");
         return 2;
     }
     long timeoutSeconds = 3600;
+    bool repair = false;
     for (int i = 2; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--timeout" && i + 1 < argc) {
             timeoutSeconds = std::strtol(argv[++i], nullptr, 10);
+        } else if (option == "--repair") {
+            repair = true;
         } else if (option == "--no-reuse") {
             // Every transfer on a connection of its own, for comparison.
             SetConnectionReuse(false);
@@ -68,6 +74,12 @@ int main(int argc, char** argv) {
 
     PrintingListener listener;
     UpdateRun run(&listener);
+    if (repair) {
+        const auto start = std::chrono::steady_clock::now();
+        const ResourceUpdater::RepairResult result = run.Updater().Repair();
+        const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("repair checked %d removed %d in %.1f ms\n", result.checked, result.removed, took);
+    }
     run.Start();
     bool finished = run.PumpUntilFinished(std::chrono::seconds(timeoutSeconds));
 

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <utility>
@@ -204,6 +205,17 @@ struct WebView::Impl {
     // the owner hears of the first and not of the second, which is no document of its own.
     bool failedFinishPending { false };
     bool failurePageLoading { false };
+    // A document that has not begun to arrive when this timer fires is stopped and reported as a
+    // failure: a server that takes the connection and never answers would otherwise keep the
+    // view loading for ever.
+    guint commitTimer { 0 };
+    bool timedOut { false };
+
+    void ArmCommitTimer();
+    void DisarmCommitTimer() {
+        if (commitTimer) g_source_remove(commitTimer);
+        commitTimer = 0;
+    }
 
     bool Usable() const { return !destroyed; }
 
@@ -453,6 +465,7 @@ void WebView::Impl::Connect() {
 }
 
 WebView::~WebView() {
+    m_impl->DisarmCommitTimer();
     m_impl->alive.reset();
     g_cancellable_cancel(m_impl->cancellable);
     g_object_unref(m_impl->cancellable);
@@ -688,8 +701,31 @@ GtkWidget* WebView::Impl::OnCreate(WebKitWebView*, WebKitNavigationAction* actio
     return GTK_WIDGET(created->m_impl->view);
 }
 
+namespace {
+std::atomic<int> g_commitTimeoutMs { WebView::COMMIT_TIMEOUT_MS };
+}  // namespace
+
+void WebView::SetCommitTimeoutForTesting(int ms) { g_commitTimeoutMs.store(ms > 0 ? ms : COMMIT_TIMEOUT_MS); }
+
+void WebView::Impl::ArmCommitTimer() {
+    DisarmCommitTimer();
+    timedOut = false;
+    commitTimer = g_timeout_add(
+        static_cast<guint>(g_commitTimeoutMs.load()),
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<Impl*>(data);
+            self->commitTimer = 0;
+            self->timedOut = true;
+            webkit_web_view_stop_loading(self->view);
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
 void WebView::Impl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self) {
     const std::string url = Text(webkit_web_view_get_uri(view));
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) self->DisarmCommitTimer();
+    if (event == WEBKIT_LOAD_STARTED && !self->failurePageLoading) self->ArmCommitTimer();
     if (event == WEBKIT_LOAD_FINISHED && self->failedFinishPending) {
         self->failedFinishPending = false;
         if (self->owner->onLoadFinished) self->owner->onLoadFinished(url);
@@ -710,10 +746,13 @@ gboolean WebView::Impl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, const
     failure.detail = error && error->message ? error->message : "";
     // Every failed load still ends (load-changed follows), and its owner hears of that end.
     self->failedFinishPending = true;
+    self->DisarmCommitTimer();
     const int status = std::exchange(self->serverError, 0);
     if (status) {
         failure.kind = LoadFailure::Kind::Server;
         failure.status = status;
+    } else if (std::exchange(self->timedOut, false)) {
+        failure.detail = "no answer within " + std::to_string(g_commitTimeoutMs.load() / 1000) + " s";
     } else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                g_error_matches(error, WEBKIT_POLICY_ERROR,
                                WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {

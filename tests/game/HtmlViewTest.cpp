@@ -326,8 +326,11 @@ TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceI
           [&] { m_server->SetDown(false); } },
         { "an operator that is gone", [&] { m_server->StopServing(); }, ok, "无法连接到服务器",
           [&] { m_server->Restart(); } },
+        { "an operator that takes the request and never answers", [&] { m_server->SetDown(true, true); }, ok,
+          "无法连接到服务器", [&] { m_server->SetDown(false); } },
         { "a name that does not resolve", [] {}, "http://no-such-host.invalid/", "无法连接到服务器", nullptr },
     };
+    platform::WebView::SetCommitTimeoutForTesting(1500);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.breakIt();
@@ -359,6 +362,7 @@ TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceI
     ASSERT_TRUE(Evaluate(m_view, "document.getElementById('repair').click(), 1"));
     ASSERT_TRUE(Pump([&] { return repairs == 1; }));
     m_server->SetDown(false);
+    platform::WebView::SetCommitTimeoutForTesting(0);
 }
 
 // The page process that shows every view ends: the page comes back by itself once; when it ends

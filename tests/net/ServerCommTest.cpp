@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/CMD5.h"
 #include "net/HttpInternals.h"
 #include "net/HttpRequest.h"
 #include "platform/MessageQueue.h"
@@ -85,9 +86,11 @@ TEST_F(ServerCommTest, ResourceHandlerHearsEachFileWithItsOwnIndex) {
 
     auto comm = std::make_shared<ServerComm>();
     std::map<unsigned, ResourceResult> results;
-    comm->BindResourceHandler([&](bool failed, unsigned index, const std::string& body) {
+    comm->BindResourceHandler([&](bool failed, unsigned index, const std::string& body, const std::string& md5) {
         EXPECT_FALSE(results.count(index)) << "second result for " << index;
         results[index] = { failed, body };
+        // A completed file comes with the digest of its bytes, computed as they arrived.
+        if (!failed) EXPECT_EQ(md5, Md5Hex(body));
     });
     for (const Case& c : cases) {
         EXPECT_EQ(RequestResourceFile(comm, c.path ? Url(c.path) : "", c.index), c.path != nullptr);
@@ -109,8 +112,9 @@ TEST_F(ServerCommTest, ResourceHandlerHearsEachFileWithItsOwnIndex) {
 TEST_F(ServerCommTest, UnstartableResourceRequestFailsThroughTheQueue) {
     auto comm = std::make_shared<ServerComm>();
     std::vector<std::pair<bool, unsigned>> results;
-    comm->BindResourceHandler(
-        [&](bool failed, unsigned index, const std::string&) { results.emplace_back(failed, index); });
+    comm->BindResourceHandler([&](bool failed, unsigned index, const std::string&, const std::string&) {
+        results.emplace_back(failed, index);
+    });
 
     FailThreadStartsForTesting(true);
     EXPECT_FALSE(RequestResourceFile(comm, Url("x.bin"), 41));
@@ -182,7 +186,7 @@ TEST_F(ServerCommTest, ThrowingOrMissingHandlersLoseNothingElse) {
         ++versions;
         throw std::runtime_error("handler failed");
     });
-    comm->BindResourceHandler([&](bool failed, unsigned index, const std::string&) {
+    comm->BindResourceHandler([&](bool failed, unsigned index, const std::string&, const std::string&) {
         resources.push_back(index);
         throw 7;
     });
@@ -209,7 +213,7 @@ TEST_F(ServerCommTest, DestroyedServerCommHearsNothing) {
 
     int calls = 0;
     auto comm = std::make_shared<ServerComm>();
-    comm->BindResourceHandler([&](bool, unsigned, const std::string&) { ++calls; });
+    comm->BindResourceHandler([&](bool, unsigned, const std::string&, const std::string&) { ++calls; });
     comm->BindVersionHandler([&](const Json::Value&) { ++calls; });
     EXPECT_TRUE(RequestResourceFile(comm, Url("stall.bin"), 1));
     EXPECT_TRUE(RequestResourceFile(comm, Url("slow.bin"), 2));
