@@ -161,6 +161,9 @@ const char* CDlgProgress::ReasonText(TaskFailure reason) {
 
 void CDlgProgress::ShowFailure(int files, TaskFailure reason) {
     m_failed = true;
+    // The update step is not done: its picture says so, whatever stage the run reached.
+    for (int i = 0; i < 3; ++i) m_steps[i].SetPicture(PicturesFor(1).names[i]);
+    PlaceSteps();
     char text[128];
     std::snprintf(text, sizeof text, "%d个文件未下载:%s", std::max(0, files), ReasonText(reason));
     m_filesLabel.SetText(text);
