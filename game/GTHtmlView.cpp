@@ -75,7 +75,10 @@ void GTHtmlView::Wire(platform::WebView& web) {
     std::weak_ptr<int> alive = m_alive;
     web.onNavigationRequested = [this](platform::NavigationRequest& request) { OnNavigationRequested(request); };
     web.onLoadStarted = [this](const std::string&) { ShowLoadingPicture(true); };
-    web.onNavigationCommitted = [this](const std::string& url) { NavigateCompleted.emit(url); };
+    web.onNavigationCommitted = [this](const std::string& url) {
+        m_showingFailurePage = false;
+        NavigateCompleted.emit(url);
+    };
     web.onLoadFinished = [this, alive](const std::string& url) {
         DownloadCompleted.emit();
         if (alive.expired()) return;
@@ -133,6 +136,7 @@ void GTHtmlView::ShowFailurePage(const FailurePage& page) {
     if (!m_web) return;
     FailurePage shown = page;
     shown.offerRepair = shown.offerRepair || m_offersRepair;
+    m_showingFailurePage = true;
     m_web->ShowFailurePage(FailurePageHtml(shown), shown.address);
 }
 
@@ -222,8 +226,10 @@ void GTHtmlView::ShowLoadingPicture(bool show) {
 
 void GTHtmlView::OnNavigationRequested(platform::NavigationRequest& request) {
     if (request.url == FAILURE_ACTION_REPAIR) {
+        // Only the client's own failure page asks for a repair: a page of the operator's that
+        // navigates there gets nothing.
         request.cancel = true;
-        RepairRequested.emit();
+        if (m_showingFailurePage && m_offersRepair) RepairRequested.emit();
         return;
     }
     if (!HtmlHostPolicy::IsLoginServiceUrl(request.url)) return;

@@ -161,6 +161,8 @@ private:
     bool m_loadingIndicator { false };
     std::unique_ptr<CPictureEx> m_loadingPicture;
     bool m_offersRepair { false };
+    // The failure page shows (until the next document of the page's own commits).
+    bool m_showingFailurePage { false };
     // When the page was last loaded again by itself after its process ended (steady clock, ms).
     long long m_lastCrashReload { -1 };
     // New windows a handler gave a view for, waiting for the browser to ask for them.

@@ -356,6 +356,11 @@ TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceI
     int repairs = 0;
     m_view.RepairRequested.connect([&] { ++repairs; });
     m_view.SetOffersRepair(true);
+    // A page of the operator's cannot ask for one itself.
+    ASSERT_TRUE(Load(m_view, ok));
+    ASSERT_TRUE(Evaluate(m_view, std::string("location.href = '") + FAILURE_ACTION_REPAIR + "', 1"));
+    synthetic::PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(repairs, 0);
     m_server->SetDown(true);
     m_view.Navigate(ok);
     ASSERT_TRUE(Pump([&] { return Evaluate(m_view, "document.getElementById('repair') ? 1 : 0") == "1"; }));
