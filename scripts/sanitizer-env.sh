@@ -5,7 +5,7 @@
 # library built without frame pointers, and a leak of GTK's seen only as far as g_malloc could be
 # neither told apart from one of ours nor matched to the library that made it.
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/ubsan.supp"
 # Third-party GUI libraries keep caches until exit; see the file for what is left out.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 symbolizer=$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)
