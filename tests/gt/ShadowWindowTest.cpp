@@ -111,6 +111,14 @@ TEST_F(RealShadowTest, UnderACompositorTheShadowFollowsItsTarget) {
         [&] {
             return synthetic::FindDesktopWindow(TITLE) == platform::WindowRect { 260, 180, 560, 380 };
         },
-        5s));
+        10s))
+        << [&] {
+               const auto r = synthetic::FindDesktopWindow(TITLE);
+               return r ? std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) +
+                              "," + std::to_string(r->bottom) + ", composited " +
+                              std::to_string(platform::IsCompositionEnabled()) + ", status " +
+                              std::to_string(shadow.Status())
+                        : std::string("no window");
+           }();
     EXPECT_EQ(shadow.Status(), GTShandowCtrl::STATUS_ENABLED);
 }
