@@ -4,18 +4,9 @@
 #include <string_view>
 #include <vector>
 
-// The file part and the rules of the game window's cache clearing: the Flash player's local data
-// of all sites goes, and the browser's cached records of the local resource server and of the
-// resource host, so that the next page load fetches everything again. Cookies stay.
-
-// Deletes the Flash local-data folder (platform::FlashDataDirectory()) with everything in it.
-// The walk is DeleteDirectoryContents' (base/PathUtils.h): a symbolic link inside is removed as
-// a link and never followed out of the folder, and a link standing in place of the folder is
-// removed as a link too. It stops at the first entry it cannot delete, and then the folder
-// stays. With `pumpMessages` the window's messages are dispatched between entries, so its
-// timers and painting go on during a long delete. True when no folder is left at `folder` (also
-// when there was none); something that is no folder is left alone.
-bool ClearFlashLocalData(const std::string& folder, bool pumpMessages);
+// The rules of the game window's cache clearing: the browser's cached records of the local
+// resource server and of the resource host go, so that the next page load fetches everything
+// again. Cookies stay, and so does every file outside the browser's profile.
 
 // The prefixes of the cached records to remove: "http://" + the local server's address, and the
 // resource address ([URLS] resourceurl).

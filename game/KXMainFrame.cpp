@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ClientLog.h"
 #include "base/Config.h"
 #include "base/ConfigKeys.h"
 #include "base/FileUtils.h"
@@ -23,7 +24,6 @@
 #include "platform/NativePath.h"
 #include "platform/ShellOpen.h"
 #include "platform/TickCount.h"
-#include "platform/UserFolders.h"
 #include "platform/WebView.h"
 #include "platform/WindowSurface.h"
 
@@ -306,14 +306,19 @@ void KXMainFrame::OnNewWindow(NewWindowRule rule, NewWindowTarget& target, bool&
             platform::ShellOpen(url);
             break;
         case NewWindowAction::CANCEL: cancel = true; break;
-        case NewWindowAction::OPEN_POPUP: OpenNewWindowPopup(decision, target); break;
+        case NewWindowAction::OPEN_POPUP: OpenNewWindowPopup(decision, target, cancel); break;
     }
 }
 
-void KXMainFrame::OpenNewWindowPopup(const NewWindowDecision& decision, NewWindowTarget& target) {
+void KXMainFrame::OpenNewWindowPopup(const NewWindowDecision& decision, NewWindowTarget& target, bool& cancel) {
     auto popup = std::make_shared<KXPopupFrame>();
-    popup->CreateHostWindow(GTRect::FromSize(0, 0, decision.width, decision.height), KXPopupFrame::DEFAULT_CAPTION,
-                            KXPopupFrame::EX_STYLE, KXPopupFrame::STYLE_RESIZABLE, nullptr);
+    // A window that could not be made is no window: the page's request is refused.
+    if (!popup->CreateHostWindow(GTRect::FromSize(0, 0, decision.width, decision.height), KXPopupFrame::DEFAULT_CAPTION,
+                                 KXPopupFrame::EX_STYLE, KXPopupFrame::STYLE_RESIZABLE, nullptr)) {
+        LogClientEvent("game: a pop-up window could not be made");
+        cancel = true;
+        return;
+    }
     popup->SetOwner(Id());
     // The page opens in the pop-up's view, as its own new window.
     target.view = &popup->View();
@@ -337,8 +342,12 @@ void KXMainFrame::OpenFeedbackWindow(const std::string& url, const std::string& 
     }
     m_feedback = std::make_unique<KXPopupFrame>();
     KXPopupFrame& popup = *m_feedback;
-    popup.CreateHostWindow(GTRect::FromSize(0, 0, FEEDBACK_WIDTH, FEEDBACK_HEIGHT), KXPopupFrame::DEFAULT_CAPTION,
-                           KXPopupFrame::EX_STYLE, KXPopupFrame::STYLE_FIXED, nullptr);
+    if (!popup.CreateHostWindow(GTRect::FromSize(0, 0, FEEDBACK_WIDTH, FEEDBACK_HEIGHT), KXPopupFrame::DEFAULT_CAPTION,
+                                KXPopupFrame::EX_STYLE, KXPopupFrame::STYLE_FIXED, nullptr)) {
+        LogClientEvent("game: the feedback window could not be made");
+        m_feedback.reset();
+        return;
+    }
     popup.SetOwner(Id());
     popup.SetTitle(caption);
     popup.Navigate(url);
@@ -414,9 +423,9 @@ void KXMainFrame::CaptureGameArea(std::function<void(const CaptureResult&)> done
 
 void KXMainFrame::ClearGameCache(std::function<void()> done) {
     const std::weak_ptr<int> alive = m_alive;
-    // Messages are handled during the delete, and one of them may end this window.
-    ClearFlashLocalData(platform::FlashDataDirectory(), true);
-    if (alive.expired()) return;
+    // Only the browser's records go. The local data of a browser plug-in (the folder below the
+    // player's home where one kept it) belongs to that plug-in's own program: this client hosts
+    // no plug-in, so it has no data there to clear and leaves the folder alone.
     const std::vector<std::string> prefixes =
         GameCachePrefixes(m_launch.serverAddress, ReadConfigString(config::RESOURCE_URL_CLEAR_CACHE));
     platform::WebView::RemoveCachedSites(

@@ -158,7 +158,7 @@ private:
     // A page's new window, in the game view or a pop-up, decided by `rule`.
     void OnNewWindow(NewWindowRule rule, NewWindowTarget& target, bool& cancel, const std::string& url);
     // Opens a pop-up for a page's new window and hands the page its view.
-    void OpenNewWindowPopup(const NewWindowDecision& decision, NewWindowTarget& target);
+    void OpenNewWindowPopup(const NewWindowDecision& decision, NewWindowTarget& target, bool& cancel);
     void OnPopupClosed(const KXPopupFrame* popup);
     // Centres a window of the client on this one.
     void CentreOnThis(GTWindow& window) const;

@@ -623,14 +623,17 @@ int TLVBNFrame::OpenGameWindow(int mode, const std::string& address) {
             break;
         case GameWindowAction::OPEN_GAME_WINDOW: {
             if (decision.startServer && !StartResourceServer()) return 0;
-            ShowWindow(platform::SW_MINIMIZE);
             auto game = std::make_unique<KXMainFrame>();
             game->SetMainWindowTarget(Id());
             game->SetGameLaunch(GameLaunchFor(address, static_cast<std::int32_t>(m_server.port)));
+            // The launcher steps aside only for a game window that exists: a failed one leaves
+            // the player where they were.
             if (!game->CreateHostWindow(GTRect::FromSize(0, 0, GAME_FRAME_WIDTH, GAME_FRAME_HEIGHT), GAME_WINDOW_TITLE,
                                         GAME_WINDOW_EX_STYLE, GAME_WINDOW_STYLE, nullptr)) {
+                LogClientEvent("game: the game window could not be made");
                 return 0;
             }
+            ShowWindow(platform::SW_MINIMIZE);
             game->CentreWindow();
             game->ShowWindow(platform::SW_SHOW);
             m_game = std::move(game);

@@ -21,8 +21,5 @@ std::string DesktopDirectory();
 std::string ProgramsDirectory();
 // Where entries started at log-in live: UserConfigDirectory() + "/autostart".
 std::string AutostartDirectory();
-// Where the Flash player keeps the local data of every site:
-// HomeDirectory() + "/.macromedia/Flash_Player/#SharedObjects".
-std::string FlashDataDirectory();
 
 }  // namespace platform

@@ -744,6 +744,9 @@ gboolean Window::Impl::OnFocus(GtkWidget*, GdkEventFocus* event, Impl* self) {
     if (!self->alive) return FALSE;
     CallScope scope(self);
     self->active = event->in != 0;
+    // Keys released while the window had no keyboard never reach it: none counts as held any more,
+    // so the next press of one is no repeat.
+    if (!self->active) self->keysDown.clear();
     if (self->client) self->client->OnActivate(self->active);
     return FALSE;
 }

@@ -237,6 +237,8 @@ gboolean Window::Impl::OnKey(GtkWidget*, GdkEventKey* event, Impl* self) {
 
 gboolean Window::Impl::OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, Impl* self) {
     if (!self->alive) return FALSE;
+    // Whoever took the grab may take the keys' releases too.
+    self->keysDown.clear();
     if (self->inputGrabbed) {
         CallScope scope(self);
         self->inputGrabbed = false;

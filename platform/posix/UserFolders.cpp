@@ -92,6 +92,4 @@ std::string ProgramsDirectory() { return UserDataDirectory() + "/applications"; 
 
 std::string AutostartDirectory() { return UserConfigDirectory() + "/autostart"; }
 
-std::string FlashDataDirectory() { return HomeDirectory() + "/.macromedia/Flash_Player/#SharedObjects"; }
-
 }  // namespace platform

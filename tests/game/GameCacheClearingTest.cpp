@@ -10,68 +10,11 @@
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 
-// The Flash local data deleted in a real home folder, links leading out of it left alone; and
-// which browser records the cache clearing removes.
+// Which browser records the cache clearing removes.
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class FlashDataTest : public ::testing::Test {
-protected:
-    fs::path Folder() const { return m_dir / "home/.macromedia/Flash_Player/#SharedObjects"; }
-
-    test::TempDir m_dir;
-    test::ScopedVariable m_home { "HOME", (m_dir / "home").string() };
-};
-
-TEST_F(FlashDataTest, TheFolderGoesWithEverythingInItButNothingALinkPointsAt) {
-    ASSERT_EQ(fs::path(platform::FlashDataDirectory()), Folder());
-    m_dir.Write("home/.macromedia/Flash_Player/#SharedObjects/KX7P2Q/localhost/game.sol", "saved game");
-    m_dir.Write("home/.macromedia/Flash_Player/#SharedObjects/KX7P2Q/www.talvane.example/a/b/c.sol", "deep");
-    m_dir.Write("home/.macromedia/Flash_Player/macromedia.com/support/settings.sol", "player settings");
-    const fs::path keptFile = m_dir.Write("outside/precious.txt", "precious");
-    m_dir.Write("outside/folder/inner.txt", "inner");
-    fs::create_directory_symlink(m_dir / "outside", Folder() / "KX7P2Q/dir-link");
-    fs::create_symlink(keptFile, Folder() / "file-link.sol");
-
-    EXPECT_TRUE(ClearFlashLocalData(platform::FlashDataDirectory(), true));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Folder())));
-    EXPECT_EQ(m_dir.Read("outside/precious.txt"), "precious");
-    EXPECT_EQ(m_dir.Read("outside/folder/inner.txt"), "inner");
-    EXPECT_EQ(m_dir.Read("home/.macromedia/Flash_Player/macromedia.com/support/settings.sol"), "player settings");
-}
-
-TEST_F(FlashDataTest, ALinkInPlaceOfTheFolderIsRemovedAsALink) {
-    m_dir.Write("outside/site/data.sol", "elsewhere");
-    fs::create_directories(Folder().parent_path());
-    fs::create_directory_symlink(m_dir / "outside", Folder());
-
-    EXPECT_TRUE(ClearFlashLocalData(Folder().string(), false));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Folder())));
-    EXPECT_EQ(m_dir.Read("outside/site/data.sol"), "elsewhere");
-}
-
-TEST_F(FlashDataTest, AnEntryThatCannotGoStopsTheDeleteAndTheFolderStays) {
-    // A name beginning with "." is never deleted, so its folder "b" cannot be removed either; the
-    // walk goes in name order and stops there.
-    m_dir.Write("home/.macromedia/Flash_Player/#SharedObjects/a/x.sol", "1");
-    m_dir.Write("home/.macromedia/Flash_Player/#SharedObjects/b/.hidden", "2");
-    m_dir.Write("home/.macromedia/Flash_Player/#SharedObjects/c/y.sol", "3");
-
-    EXPECT_FALSE(ClearFlashLocalData(Folder().string(), false));
-    EXPECT_TRUE(fs::is_directory(Folder()));
-    EXPECT_FALSE(fs::exists(Folder() / "a"));
-    EXPECT_TRUE(fs::exists(Folder() / "b/.hidden"));
-    EXPECT_TRUE(fs::exists(Folder() / "c/y.sol"));
-}
-
-TEST_F(FlashDataTest, NoFolderIsNothingToDoAndAFileInItsPlaceStays) {
-    EXPECT_TRUE(ClearFlashLocalData(Folder().string(), false));
-    m_dir.Write("home/.macromedia/Flash_Player/#SharedObjects", "not a folder");
-    EXPECT_TRUE(ClearFlashLocalData(Folder().string(), false));
-    EXPECT_EQ(m_dir.Read("home/.macromedia/Flash_Player/#SharedObjects"), "not a folder");
-}
 
 TEST(GameCacheRecordsTest, RecordsOfTheLocalServerAndTheResourceHostGoCookiesAndOtherSitesStay) {
     const std::vector<std::string> prefixes = GameCachePrefixes("127.0.0.1", "http://RES.Talvane.example/220_9/");

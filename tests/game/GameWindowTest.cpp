@@ -335,13 +335,13 @@ TEST_F(GameWindowTest, ClearingTheCacheRemovesTheLocalServersRecordsButNotAnothe
     ASSERT_TRUE(WaitForCachedSites(
         [](const std::vector<std::string>& sites) { return Has(sites, "127.0.0.1") && Has(sites, "localhost"); }));
 
-    // The Flash player's local data goes too (in this test's home folder).
+    // Another program's data in the player's home folder stays: this client hosts no plug-in.
     test::ScopedVariable home("HOME", (m_dir / "home").string());
     m_dir.Write("home/.macromedia/Flash_Player/#SharedObjects/X/127.0.0.1/game.sol", "saved");
     bool cleared = false;
     m_window->ClearGameCache([&] { cleared = true; });
     ASSERT_TRUE(Pump([&] { return cleared; }));
-    EXPECT_FALSE(fs::exists(m_dir / "home/.macromedia/Flash_Player/#SharedObjects"));
+    EXPECT_EQ(m_dir.Read("home/.macromedia/Flash_Player/#SharedObjects/X/127.0.0.1/game.sol"), "saved");
     const std::vector<std::string> sites = CachedSites();
     EXPECT_FALSE(Has(sites, "127.0.0.1"));
     EXPECT_TRUE(Has(sites, "localhost"));

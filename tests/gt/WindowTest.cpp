@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "gt/GTBorder.h"
 #include "gt/GTButton.h"
 #include "gt/GTMessages.h"
 #include "gt/GTWindow.h"
+#include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
 #include "tests/gt/WidgetTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -113,6 +115,41 @@ TEST_F(RealWindowTest, ClickingTheButtonWithRealInputEmitsClicked) {
     ASSERT_TRUE(synthetic::PumpUntil([&] { return window.clicks == 1; }, 5s));
     EXPECT_FALSE(window.IsMouseCaptured());
     EXPECT_EQ(window.button.GetState(), GTButton::Normal);
+}
+
+// A key released while another window had the keyboard is not held any more: pressed again in
+// the first window, it is a new press, not a repeat.
+TEST_F(RealWindowTest, AKeyReleasedElsewhereIsNoRepeatWhenPressedAgain) {
+    struct KeyWindow : ButtonWindow {
+        std::vector<std::uint32_t> flags;
+        bool active { false };
+        void OnKeyDown(const platform::KeyInput& input) override {
+            flags.push_back(input.keyFlags);
+            ButtonWindow::OnKeyDown(input);
+        }
+        void OnActivate(bool on) override {
+            active = on;
+            ButtonWindow::OnActivate(on);
+        }
+    };
+    constexpr std::uint32_t REPEAT = 1u << 30;
+    KeyWindow first;
+    ButtonWindow second;
+    Open(first, 60, 60);
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return first.active; }, 5s));
+    ASSERT_TRUE(synthetic::KeyDown("a"));
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return first.flags.size() == 1; }, 5s));
+    EXPECT_EQ(first.flags[0] & REPEAT, 0u);
+
+    Open(second, 500, 60);
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return !first.active; }, 5s));
+    ASSERT_TRUE(synthetic::KeyUp("a"));
+    first.BringToFront();
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return first.active; }, 5s));
+    ASSERT_TRUE(synthetic::KeyDown("a"));
+    ASSERT_TRUE(synthetic::PumpUntil([&] { return first.flags.size() == 2; }, 5s));
+    EXPECT_EQ(first.flags[1] & REPEAT, 0u);
+    ASSERT_TRUE(synthetic::KeyUp("a"));
 }
 
 TEST_F(RealWindowTest, DraggingTheCaptionMovesTheWindow) {
