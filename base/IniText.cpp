@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/AsciiText.h"
+
 namespace {
 
 struct Line {
@@ -18,16 +20,7 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 // A line ends at LF, CR LF or a lone CR: files edited by hand carry all three.
 std::vector<Line> SplitLines(const std::string& text) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "base/AsciiText.h"
+
 // The scan mirrors how the XML parser (TinyXML) tokenizes: which markup follows a "<", where each
 // construct ends, how a tag's attributes are read. It does not have to accept every text the
 // parser accepts, only to never see less nesting than the parser builds: wherever the two could
@@ -101,11 +103,7 @@ private:
     }
     bool StartsWith(std::string_view prefix) const { return m_text.substr(m_at).starts_with(prefix); }
     bool StartsWithIgnoringCase(std::string_view prefix) const {
-        if (m_text.size() - m_at < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(m_text[m_at + i])) != prefix[i]) return false;
-        }
-        return true;
+        return ::StartsWithIgnoringCase(m_text.substr(m_at), prefix);
     }
     static bool IsSpace(unsigned char c) { return std::isspace(c) != 0; }
     static bool IsNameStart(unsigned char c) { return c >= 127 || std::isalpha(c) || c == '_'; }

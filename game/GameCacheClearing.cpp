@@ -19,14 +19,6 @@ bool IsOrigin(std::string_view address) {
     return address.find_first_of("/?#", scheme + 3) == std::string_view::npos;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 bool OriginHolds(std::string_view origin, std::string_view prefix) {
     if (StartsWithIgnoringCase(origin, prefix)) return true;
     if (!StartsWithIgnoringCase(prefix, origin)) return false;
@@ -35,18 +27,6 @@ bool OriginHolds(std::string_view origin, std::string_view prefix) {
 }
 
 }  // namespace
-
-bool ClearFlashLocalData(const std::string& folder, bool pumpMessages) {
-    const fs::path native = platform::NativePath(folder);
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(native, error);
-    if (status.type() == fs::file_type::not_found) return true;
-    if (fs::is_symlink(status)) return fs::remove(native, error) && !error;
-    if (!fs::is_directory(status)) return true;
-    // The folder's own permissions need no clearing here: removing it is a matter of its parent's.
-    if (!DeleteDirectoryContents(folder, nullptr, pumpMessages)) return false;
-    return fs::remove(native, error) && !error;
-}
 
 std::vector<std::string> GameCachePrefixes(const std::string& localServerAddress, const std::string& resourceUrl) {
     return { "http://" + localServerAddress, resourceUrl };
@@ -63,7 +43,7 @@ bool IsGameCacheRecord(const WebsiteRecord& record, const std::vector<std::strin
 }
 
 bool IsGameCacheSite(std::string_view site, const std::vector<std::string>& prefixes) {
-    const std::string name = Lower(site);
+    const std::string name = AsciiLower(site);
     if (name.empty()) return false;
     // A site named by an address (IPv4 digits, an IPv6 literal) has no hosts below it.
     const bool named = name.find_first_not_of("0123456789.[]:") != std::string::npos && name.front() != '[';

@@ -2,19 +2,10 @@
 
 #include <cstring>
 
+#include "base/AsciiText.h"
 #include "base/Config.h"
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (Lower(text[i]) != Lower(prefix[i])) return false;
-    }
-    return true;
-}
 
 HRESULT AnswerPolicy(std::uint32_t value, std::uint8_t* policy, std::uint32_t policySize) {
     if (!policy || policySize < sizeof value) return S_FALSE;

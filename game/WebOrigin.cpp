@@ -4,15 +4,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/AsciiText.h"
+
 namespace {
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
-    c = Lower(c);
+    c = AsciiLower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
@@ -213,7 +214,7 @@ std::optional<std::string> ParseHost(std::string_view host) {
     lower.reserve(host.size());
     for (char c : host) {
         if (!IsAsciiAlpha(c) && !IsDigit(c) && c != '-' && c != '.' && c != '_') return std::nullopt;
-        lower += Lower(c);
+        lower += AsciiLower(c);
     }
     if (EndsInNumber(lower)) return ParseIpv4(lower);
     return lower;
@@ -243,7 +244,7 @@ std::optional<WebOrigin> ParseWebOrigin(std::string_view url) {
     WebOrigin origin;
     for (char c : url.substr(0, colon)) {
         if (!IsAsciiAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
-        origin.scheme += Lower(c);
+        origin.scheme += AsciiLower(c);
     }
     std::uint16_t defaultPort = 0;
     if (origin.scheme == "http") {

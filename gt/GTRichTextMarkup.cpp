@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "base/AsciiText.h"
 #include "base/XmlGuard.h"
 
 namespace {
@@ -16,12 +17,6 @@ constexpr std::string_view WRAPPER_TAIL = "</richtext>";
 // the parser compares with each other.
 constexpr XmlLimits RICH_TEXT_LIMITS { GTRichTextMarkup::MAX_BYTES + 128, GTRichTextMarkup::MAX_DEPTH + 2, 32,
                                        8 * GTRichTextMarkup::MAX_TAGS };
-
-std::string Lower(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
 
 // The length of the UTF-8 character at `at`, or 0 when the bytes there are not one (a stray or
 // missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF, NUL).
@@ -122,7 +117,7 @@ bool Convert(const TiXmlElement& element, GTRichTextNode& node, int depth) {
             added.text = text->Value();
         } else if (const TiXmlElement* inner = child->ToElement()) {
             GTRichTextNode& added = node.children.emplace_back();
-            added.name = Lower(inner->Value());
+            added.name = AsciiLower(inner->Value());
             if (!Convert(*inner, added, depth + 1)) return false;
         }
     }

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <mutex>
 
+#include "base/AsciiText.h"
+
 namespace {
 
 constexpr long DEFAULT_CONNECT_MS = 15000;
@@ -23,16 +25,6 @@ bool IsHostCharacter(char c) {
 
 bool IsIpv6Character(char c) {
     return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' || c == '.';
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
 }
 
 // Values go into the URL as they are, but a request line cannot carry spaces or control
@@ -84,7 +76,7 @@ std::size_t RefuseBody(char*, std::size_t, std::size_t, void*) { return 0; }
 
 bool SplitReportUrl(std::string_view url, ReportUrlParts* parts) {
     constexpr std::string_view scheme = "http://";
-    if (!StartsWithNoCase(url, scheme)) return false;
+    if (!StartsWithIgnoringCase(url, scheme)) return false;
     const std::string_view rest = url.substr(scheme.size());
     const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
     const std::string_view authority = rest.substr(0, authorityEnd);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/AsciiText.h"
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -62,11 +64,7 @@ GTSize ParseUISize(std::string_view text) {
 
 bool ParseUIBool(std::string_view text) {
     text = Trim(text);
-    if (text.size() == 4) {
-        std::string lower(text);
-        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (lower == "true") return true;
-    }
+    if (EqualsIgnoringAsciiCase(text, "true")) return true;
     return ParseUIInt(text) != 0;
 }
 
