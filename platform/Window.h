@@ -305,6 +305,9 @@ public:
     // already set. False, and `window` empty, when there is no display, OnCreate answered -1 or
     // destroyed the window.
     static bool Create(WindowClient& client, const WindowCreateParams& params, std::unique_ptr<Window>& window);
+    // Tests: every later Create whose title is `title` fails as if the desktop refused the window
+    // (empty: none fails).
+    static void FailCreationsForTesting(const std::string& title);
     // Ends the desktop window without telling the client.
     ~Window();
     Window(const Window&) = delete;

@@ -116,9 +116,19 @@ bool Window::OpenDisplay() {
     return ready;
 }
 
+namespace {
+std::string& FailingTitle() {
+    static std::string title;
+    return title;
+}
+}  // namespace
+
+void Window::FailCreationsForTesting(const std::string& title) { FailingTitle() = title; }
+
 bool Window::Create(WindowClient& client, const WindowCreateParams& params, std::unique_ptr<Window>& window) {
     window.reset();
     if (!gdk_display_get_default()) return false;
+    if (!FailingTitle().empty() && params.title == FailingTitle()) return false;
     auto* impl = new Impl();
     impl->client = &client;
     impl->title = params.title;

@@ -147,6 +147,17 @@ protected:
         view.Browser()->RunScript(source, [&](bool, const std::string&) { done = true; });
         Pump([&] { return done; });
     }
+    // The text of a script's value, or empty.
+    static std::string Evaluate(GTHtmlView& view, const std::string& source) {
+        bool done = false;
+        std::string value;
+        view.Browser()->RunScript(source, [&](bool, const std::string& result) {
+            value = result;
+            done = true;
+        });
+        Pump([&] { return done; });
+        return value;
+    }
 
     test::TempDir m_dir;
     std::unique_ptr<synthetic::ExclusiveUse> m_display;
@@ -387,6 +398,16 @@ TEST_F(GameWindowTest, NewWindowsOpenInPopUpsOnlyWhereTheRulesSay) {
     // Closing the pop-up drops it from the game window's list.
     pay.DestroyWindow();
     ASSERT_TRUE(Pump([&] { return m_window->Popups().empty(); }));
+
+    // A pop-up the desktop refuses is no pop-up: nothing is kept, and the page's window.open
+    // gets no window; the feedback window likewise.
+    platform::Window::FailCreationsForTesting(KXPopupFrame::DEFAULT_CAPTION);
+    RunScript(view, "window.refused = window.open('http://pay.talvane.example/v2/pay.php?order=2') === null");
+    ASSERT_TRUE(Pump([&] { return Evaluate(view, "String(window.refused)") == "true"; }));
+    EXPECT_TRUE(m_window->Popups().empty());
+    m_window->CustomButton().Clicked.emit(&m_window->CustomButton());
+    EXPECT_EQ(m_window->FeedbackPopup(), nullptr);
+    platform::Window::FailCreationsForTesting("");
 
     // The feedback window: one at most; its links with a target open pop-ups that stay above.
     m_window->CustomButton().Clicked.emit(&m_window->CustomButton());

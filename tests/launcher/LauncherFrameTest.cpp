@@ -163,6 +163,13 @@ TEST_F(LauncherFrameTest, FromLoginThroughTheUpdateRunAndTheGameWindowToExit) {
     platform::MessageQueue::Instance().Post(game->Id(), platform::WM_SYSCOMMAND, platform::SC_CLOSE);
     ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }));
     ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible() && !frame.IsMinimized(); }));
+    // A game window the desktop refuses leaves the launcher where the player sees it.
+    platform::Window::FailCreationsForTesting(GAME_WINDOW_TITLE);
+    EXPECT_EQ(frame.OpenGameWindow(1, m_gamePage), 0);
+    platform::Window::FailCreationsForTesting("");
+    EXPECT_EQ(frame.GameWindow(), nullptr);
+    EXPECT_TRUE(frame.IsWindowVisible());
+    EXPECT_FALSE(frame.IsMinimized());
     EXPECT_EQ(frame.OpenGameWindow(1, m_gamePage), 0);
     ASSERT_NE(frame.GameWindow(), nullptr);
     EXPECT_EQ(frame.Server().port, port);
