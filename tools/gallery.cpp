@@ -17,10 +17,8 @@
 #include <vector>
 
 #include "base/PathUtils.h"
-#include "game/CDlgShadowWnd.h"
 #include "game/CPictureEx.h"
 #include "game/GameMessages.h"
-#include "game/KXSetupDlg.h"
 #include "gt/GTBorder.h"
 #include "gt/GTButton.h"
 #include "gt/GTCheckBox.h"
@@ -43,6 +41,8 @@
 #include "gt/GTWindow.h"
 #include "launcher/CDlgFrameTop.h"
 #include "launcher/CDlgProgress.h"
+#include "launcher/CDlgShadowWnd.h"
+#include "launcher/KXSetupDlg.h"
 #include "platform/Application.h"
 #include "platform/LayeredPixels.h"
 

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "game/CDlgShadowWnd.h"
 #include "game/GameMessages.h"
 #include "gt/GTMessages.h"
 #include "gt/GTSkinNames.h"
+#include "launcher/CDlgShadowWnd.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/support/MouseInputBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "game/KXSetupDlg.h"
+#include "launcher/KXSetupDlg.h"
 
 #include "gt/GTMessages.h"
 #include "gt/GTSkinNames.h"

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "game/KXSetupDlg.h"
 #include "gt/GTMessages.h"
 #include "gt/GTSkinNames.h"
+#include "launcher/KXSetupDlg.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/support/MouseInputBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "game/CDlgShadowWnd.h"
+#include "launcher/CDlgShadowWnd.h"
 
 #include "game/GameMessages.h"
 #include "gt/GTMessages.h"
