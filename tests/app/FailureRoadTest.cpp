@@ -6,8 +6,6 @@
 // cache and client.log hold afterwards.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -36,6 +34,7 @@
 #include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
 #include "tests/support/OperatorSimulator.h"
+#include "tests/support/PageProcesses.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 
@@ -106,31 +105,6 @@ void ClickWidget(const GTWindow& window, const GTWidget& widget) {
     int x = r.left + r.Width() / 2, y = r.top + r.Height() / 2;
     window.ClientToScreen(x, y);
     ClickAt(x, y);
-}
-
-// Ends this program's page processes the hard way, as a crash would.
-int KillPageProcesses() {
-    int killed = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t close = text.rfind(')');
-        if (close == std::string::npos || text.find("(WebKitWebProces") == std::string::npos) continue;
-        // After the name: the state, then the parent.
-        int parent = 0;
-        std::sscanf(text.c_str() + close + 2, "%*c %d", &parent);
-        for (int hop = 0; hop < 4 && parent > 1 && parent != getpid(); ++hop) {
-            std::ifstream up("/proc/" + std::to_string(parent) + "/stat");
-            std::string line((std::istreambuf_iterator<char>(up)), std::istreambuf_iterator<char>());
-            const std::size_t end = line.rfind(')');
-            parent = 0;
-            if (end != std::string::npos) std::sscanf(line.c_str() + end + 2, "%*c %d", &parent);
-        }
-        if (parent == getpid() && kill(std::stoi(pid), SIGKILL) == 0) ++killed;
-    }
-    return killed;
 }
 
 // What the local resource server answers for `path` (below the cache).
@@ -591,7 +565,7 @@ TEST(FailureRoad, AHallWhosePageProcessDiesComesBackAndTheCacheAndLocalServerSta
     ASSERT_TRUE(Evaluate(frame->HallView(), "window.marker = 7, 1"));
     const std::map<std::string, std::string> cache = CacheContents(program.Cache());
 
-    ASSERT_GT(KillPageProcesses(), 0);
+    ASSERT_GT(test::KillPageProcesses(), 0);
     ASSERT_TRUE(Pump([&] { return Evaluate(frame->HallView(), "typeof window.marker") == "undefined"; }))
         << "a new hall page, not the one whose process ended";
     EXPECT_TRUE(Pump([&] { return HallReady(*frame); })) << "the new hall page is told the game can start";

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -22,6 +19,7 @@
 #include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
 #include "tests/support/OperatorSimulator.h"
+#include "tests/support/PageProcesses.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
@@ -282,32 +280,6 @@ std::optional<std::string> Evaluate(GTHtmlView& view, const std::string& source)
     return value;
 }
 
-// Ends this program's page processes the hard way, as a crash would.
-int KillPageProcesses() {
-    namespace fs = std::filesystem;
-    int killed = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t close = text.rfind(')');
-        if (close == std::string::npos || text.find("(WebKitWebProces") == std::string::npos) continue;
-        // After the name: the state, then the parent.
-        int parent = 0;
-        std::sscanf(text.c_str() + close + 2, "%*c %d", &parent);
-        for (int hop = 0; hop < 4 && parent > 1 && parent != getpid(); ++hop) {
-            std::ifstream up("/proc/" + std::to_string(parent) + "/stat");
-            std::string line((std::istreambuf_iterator<char>(up)), std::istreambuf_iterator<char>());
-            const std::size_t end = line.rfind(')');
-            parent = 0;
-            if (end != std::string::npos) std::sscanf(line.c_str() + end + 2, "%*c %d", &parent);
-        }
-        if (parent == getpid() && kill(std::stoi(pid), SIGKILL) == 0) ++killed;
-    }
-    return killed;
-}
-
 // A page that cannot be had shows the client's failure page in Chinese, never the engine's
 // English text, and leaves a line in client.log; its "重试" loads the page once it can be had.
 TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceItIsBack) {
@@ -377,12 +349,12 @@ TEST_F(HtmlViewTest, APageWhoseProcessEndsIsLoadedAgainOnceThenGetsTheFailurePag
     ASSERT_TRUE(Load(m_view, m_server->BaseUrl() + "ok.html"));
     ASSERT_TRUE(Evaluate(m_view, "window.marker = 7, 1"));
 
-    ASSERT_GT(KillPageProcesses(), 0);
+    ASSERT_GT(test::KillPageProcesses(), 0);
     ASSERT_TRUE(Pump([&] { return Evaluate(m_view, "typeof window.marker") == "undefined"; }))
         << "a new page, not the one whose process ended";
     ASSERT_TRUE(WaitForTitlePrefix(m_view, "ok"));
 
-    ASSERT_GT(KillPageProcesses(), 0);
+    ASSERT_GT(test::KillPageProcesses(), 0);
     ASSERT_TRUE(
         Pump([&] { return Evaluate(m_view, "document.querySelector('#failure h1').textContent") == "页面意外关闭"; }));
     ASSERT_TRUE(Evaluate(m_view, "document.getElementById('retry').click(), 1"));
