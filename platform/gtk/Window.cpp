@@ -639,7 +639,7 @@ void Window::Impl::SetBoundsNow(const WindowRect& r) {
         gtk_window_move(gtkWindow, outer.left, outer.top);
         // The desktop cannot show an empty window; the client still sees the size it asked for.
         gtk_window_resize(gtkWindow, std::max(1, outer.Width()), std::max(1, outer.Height()));
-        pendingBounds.push_back(wanted);
+        pendingBounds.push_back(outer);
         if (pendingBounds.size() > 32) pendingBounds.pop_front();
     }
     rect = wanted;
@@ -707,15 +707,16 @@ void Window::ScreenToClient(int& x, int& y) const {
 gboolean Window::Impl::OnConfigure(GtkWidget*, GdkEventConfigure* event, Impl* self) {
     if (!self->alive) return FALSE;
     CallScope scope(self);
-    WindowRect now = self->Inner(WindowRect { event->x, event->y, event->x + event->width, event->y + event->height });
+    const WindowRect outer { event->x, event->y, event->x + event->width, event->y + event->height };
+    const WindowRect now = self->Inner(outer);
     // The desktop answers our own requests in order: an answer to an older one is stale (a newer
     // request is on its way), the answer to the latest changes nothing. Anything else is the
     // desktop's own doing (a move or resize by the user, maximising).
     auto& pending = self->pendingBounds;
     for (auto it = pending.begin(); it != pending.end(); ++it) {
-        bool samePlace = it->left == now.left && it->top == now.top;
-        bool sameSize = it->Width() == now.Width() || (it->Width() <= 0 && now.Width() == 1);
-        sameSize = sameSize && (it->Height() == now.Height() || (it->Height() <= 0 && now.Height() == 1));
+        bool samePlace = it->left == outer.left && it->top == outer.top;
+        bool sameSize = it->Width() == outer.Width() || (it->Width() <= 0 && outer.Width() == 1);
+        sameSize = sameSize && (it->Height() == outer.Height() || (it->Height() <= 0 && outer.Height() == 1));
         if (samePlace && sameSize) {
             pending.erase(pending.begin(), it + 1);
             return FALSE;

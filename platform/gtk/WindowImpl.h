@@ -62,7 +62,9 @@ struct Window::Impl {
     std::vector<Impl*> parts;
     // Screen rectangle of a top-level window; parent client rectangle of a child.
     WindowRect rect;
-    // Geometries asked of the desktop that it has not confirmed yet, oldest first.
+    // Desktop-window geometries (client area and margin) asked of the desktop that it has not
+    // confirmed yet, oldest first. Kept with their margin, so that an answer to a request made
+    // before the margin changed is still known for ours.
     std::deque<WindowRect> pendingBounds;
     bool minimized { false };
     bool maximized { false };

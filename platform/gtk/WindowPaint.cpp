@@ -97,6 +97,9 @@ void Window::SetMarginPicture(cairo_surface_t* picture, int x, int y) {
                               std::max(0, y + height - impl->rect.Height()) };
     }
     if (!(margin == impl->margin)) {
+        // The desktop may still answer a request made with the old margin (a showing, a move):
+        // that answer is known for ours, not taken for a new client size.
+        if (!impl->maximized) impl->pendingBounds.push_back(impl->Outer(impl->rect));
         impl->margin = margin;
         impl->ApplyMargin();
     }
@@ -113,13 +116,15 @@ void Window::Impl::ApplyMargin() {
     // declared as the window's own shadow.
     if (GdkWindow* native = OwnGdkWindow())
         gdk_window_set_shadow_width(native, margin.left, margin.right, margin.top, margin.bottom);
-    if (!maximized && !minimized) {
+    // A window that is hidden or minimised takes its new margin too: the desktop window it shows
+    // again must hold the same client area, not the old margin taken for part of the client.
+    if (!maximized) {
         const WindowRect outer = Outer(rect);
         GtkWindow* gtkWindow = GTK_WINDOW(widget);
         // A shown pop-up stays where the desktop anchored it; it only grows.
         if (!(unmanaged && gtk_widget_get_visible(widget))) gtk_window_move(gtkWindow, outer.left, outer.top);
         gtk_window_resize(gtkWindow, std::max(1, outer.Width()), std::max(1, outer.Height()));
-        pendingBounds.push_back(rect);
+        pendingBounds.push_back(outer);
     }
     ApplyShape();
 }

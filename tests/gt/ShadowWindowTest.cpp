@@ -103,6 +103,13 @@ TEST_F(RealShadowTest, UnderACompositorTheShadowFollowsItsTarget) {
     target.ShowWindow(SW_SHOW);
     EXPECT_EQ(ShadowOnScreen(shadow), GTRect::FromSize(265, 185, 300, 200));
 
+    // The desktop window has taken its margin before the compositor goes.
+    EXPECT_TRUE(synthetic::PumpUntil(
+        [&] {
+            return synthetic::FindDesktopWindow(TITLE) == platform::WindowRect { 260, 180, 565, 385 };
+        },
+        10s));
+
     // The compositor goes: so does the shadow, margin and all.
     compositor.Stop();
     ASSERT_TRUE(synthetic::PumpUntil([] { return !platform::IsCompositionEnabled(); }, 10s));
