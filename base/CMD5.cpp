@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/HexText.h"
+
 namespace {
 
 inline std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
@@ -104,11 +106,5 @@ std::string Md5Hex(std::string_view text) {
     md5.Update(text.data(), text.size());
     std::uint8_t digest[16];
     md5.Final(digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string result;
-    for (std::uint8_t byte : digest) {
-        result += hex[byte >> 4];
-        result += hex[byte & 0x0F];
-    }
-    return result;
+    return platform::HexLower(digest, sizeof digest);
 }

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "platform/HexText.h"
+
 namespace {
 
 EVP_MD_CTX* Context(void* context) { return static_cast<EVP_MD_CTX*>(context); }
@@ -21,11 +23,5 @@ std::string Md5Stream::FinishHex() {
     unsigned int length = 0;
     EVP_DigestFinal_ex(Context(m_context), digest, &length);
     EVP_DigestInit_ex(Context(m_context), EVP_md5(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
+    return platform::HexLower(digest, length);
 }

@@ -2,18 +2,13 @@
 
 #include <openssl/evp.h>
 
+#include "platform/HexText.h"
+
 std::string Sha256Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr)) return {};
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
+    return platform::HexLower(digest, length);
 }
 
 std::optional<std::string> NormalizeSha256Hex(std::string_view text) {

@@ -18,6 +18,7 @@
 
 #include "base/PathUtils.h"
 #include "base/XmlGuard.h"
+#include "platform/HexText.h"
 #include "platform/NativePath.h"
 
 namespace {
@@ -100,13 +101,6 @@ bool RelativePathSet(const TiXmlElement* element) {
 std::string FullName(const char* set, const char* item) {
     // The image set's name, a full stop and the image's name, both exactly as written.
     return std::string(set) + "." + item;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // What the decoder hands back; lives in the caller's frame so that a libpng error (a longjmp)
@@ -209,7 +203,7 @@ int ParseSkinInt(const char* text) {
 std::uint32_t ParseSkinRgb(const char* text) {
     if (!text) return 0;
     const std::size_t length = std::strlen(text);
-    auto digit = [&](std::size_t i) { return i < length ? HexDigit(text[i]) : -1; };
+    auto digit = [&](std::size_t i) { return i < length ? platform::HexDigitValue(text[i]) : -1; };
     std::uint32_t rgb = 0;
     for (std::size_t pair = 0; pair < 3; ++pair) {
         const int high = digit(pair * 2), low = digit(pair * 2 + 1);

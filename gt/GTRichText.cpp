@@ -8,6 +8,7 @@
 #include "gt/GTFontPool.h"
 #include "gt/GTPainter.h"
 #include "gt/GTTextEngine.h"
+#include "platform/HexText.h"
 
 namespace {
 
@@ -53,19 +54,12 @@ std::string OneLine(std::string_view text, bool plusSpace) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "RRGGBB" and anything after it; nothing unless the first six characters are hexadecimal digits.
 std::optional<GTColor> ParseColor(const std::string& value) {
     if (value.size() < 6) return std::nullopt;
     int channels[3];
     for (int i = 0; i < 3; ++i) {
-        const int high = HexDigit(value[2 * i]), low = HexDigit(value[2 * i + 1]);
+        const int high = platform::HexDigitValue(value[2 * i]), low = platform::HexDigitValue(value[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         channels[i] = high * 16 + low;
     }

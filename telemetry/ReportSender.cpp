@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/AsciiText.h"
+#include "platform/HexText.h"
 
 namespace {
 
@@ -31,19 +32,7 @@ bool IsIpv6Character(char c) {
 // characters: those bytes alone travel percent-encoded. Everything else, "%", "#" and the GBK
 // bytes of an account included, is sent exactly as written.
 std::string RequestTarget(std::string_view object) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string target;
-    target.reserve(object.size());
-    for (unsigned char c : object) {
-        if (c <= 0x20 || c == 0x7F) {
-            target += '%';
-            target += hex[c >> 4];
-            target += hex[c & 15];
-        } else {
-            target += static_cast<char>(c);
-        }
-    }
-    return target;
+    return platform::PercentEncode(object, [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
 }
 
 // Follows the header lines of the answer and stops the transfer at the end of the final one's

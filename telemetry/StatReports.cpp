@@ -3,6 +3,7 @@
 #include "base/CMD5.h"
 #include "base/ClientVersion.h"
 #include "base/Config.h"
+#include "platform/HexText.h"
 #include "platform/TextEncoding.h"
 #include "telemetry/CEthernetMac.h"
 #include "telemetry/ReportTask.h"
@@ -70,7 +71,6 @@ std::string ReasonReportParams(bool col1, bool col2, bool col3, std::string_view
 }
 
 std::string FormEncode(std::string_view bytes) {
-    static const char hex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(bytes.size() * 3);
     for (unsigned char c : bytes) {
@@ -79,9 +79,7 @@ std::string FormEncode(std::string_view bytes) {
         } else if (StaysInForm(c)) {
             encoded += static_cast<char>(c);
         } else {
-            encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 15];
+            platform::AppendPercentEscape(encoded, c);
         }
     }
     return encoded;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/ExecutablePath.h"
+#include "platform/HexText.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/NativePath.h"
 #include "platform/Process.h"
@@ -34,6 +35,45 @@ TEST(ManualResetEvent, TimedWaitEndsAtItsBoundOrWhenAnotherThreadSetsIt) {
     event.Reset();
     EXPECT_FALSE(event.IsSet());
     EXPECT_FALSE(event.Wait(0));
+}
+
+TEST(HexText, EscapesAndDigitsReadBackAsTheirBytes) {
+    struct Case {
+        std::string_view escaped;
+        std::string bytes;
+    } decoded[] = {
+        { "a%20b", "a b" },
+        { "%e6%B1%89", "\xE6\xB1\x89" },
+        { "%00x", std::string("\0x", 2) },
+        // A "%" without two digits after it stays as it is.
+        { "100%", "100%" },
+        { "%4", "%4" },
+        { "%4g%zz", "%4g%zz" },
+        { "%%41", "%A" },
+        { "", "" },
+    };
+    for (const Case& c : decoded) {
+        SCOPED_TRACE(std::string(c.escaped));
+        EXPECT_EQ(platform::PercentDecode(c.escaped), c.bytes);
+    }
+    const std::string all = [] {
+        std::string bytes;
+        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+        return bytes;
+    }();
+    const std::string escaped = platform::PercentEncode(all, [](unsigned char c) { return c < 0x30 || c > 0x7A; });
+    EXPECT_EQ(escaped.substr(0, 6), "%00%01");
+    EXPECT_NE(escaped.find("%2F0123"), std::string::npos);
+    EXPECT_NE(escaped.find("xyz%7B"), std::string::npos);
+    EXPECT_EQ(platform::PercentDecode(escaped), all);
+
+    const unsigned char digest[] = { 0x00, 0x9F, 0xA0, 0xFF };
+    EXPECT_EQ(platform::HexLower(digest, sizeof digest), "009fa0ff");
+    EXPECT_EQ(platform::HexDigitValue('7'), 7);
+    EXPECT_EQ(platform::HexDigitValue('b'), 11);
+    EXPECT_EQ(platform::HexDigitValue('F'), 15);
+    EXPECT_EQ(platform::HexDigitValue('g'), -1);
+    EXPECT_EQ(platform::HexDigitValue('/'), -1);
 }
 
 TEST(TickCount, CountsMillisecondsForward) {

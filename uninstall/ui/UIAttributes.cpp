@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/AsciiText.h"
+#include "platform/HexText.h"
 
 namespace {
 
@@ -12,13 +13,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
     return text;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // The numbers of a comma-separated list, at most `count`.
@@ -80,7 +74,7 @@ std::uint32_t ParseUIColor(std::string_view text) {
     if (text.size() != 6 && text.size() != 8) return 0;
     std::uint32_t value = 0;
     for (char c : text) {
-        int digit = HexDigit(c);
+        int digit = platform::HexDigitValue(c);
         if (digit < 0) return 0;
         value = value << 4 | static_cast<std::uint32_t>(digit);
     }
