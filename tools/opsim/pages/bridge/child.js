@@ -1,0 +1,2 @@
+        e.LogGameInfo('child');
+        report('child');

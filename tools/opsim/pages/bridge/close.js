@@ -1,0 +1,2 @@
+        e.closeWindow();
+        report('closed');

@@ -1,0 +1,2 @@
+        e.OnUserLoginSuccess('player');
+        report(e.readLocalStorage());
