@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
     params.style = platform::WS_POPUP | platform::WS_VISIBLE;
     std::unique_ptr<platform::Window> window;
     if (!platform::Window::Create(client, params, window)) return 2;
-    std::unique_ptr<platform::WebView> view = platform::WebView::Create(*window, { 0, 0, 320, 240 });
+    // The two methods the page calls, as the client's table names them.
+    static constexpr platform::ExternalMethod METHODS[] = { { "readLocalStorage", 0 }, { "LogGameInfo", 1 } };
+    std::unique_ptr<platform::WebView> view = platform::WebView::Create(*window, { 0, 0, 320, 240 }, METHODS);
     if (!view) return 2;
 
     bool timing = false;

@@ -1,12 +1,11 @@
 // Fuzzes the scripting bridge's handling of page calls and the reading of page addresses.
 //
-// Input: the first byte holds switches (bit 0: arguments arrive as typed values straight through
-// Invoke instead of as texts through CallFromPage; bits 1-2: the calling view); the rest is split
-// at NUL bytes into the method name, the arguments and, last, the page address. A one-byte method
-// name below 16 stands for the table's name of that index, so every method is reached. Each call
-// runs twice: with every slot empty, then with recording handlers in every slot.
-// Invariants: a call never fails (S_OK, or DISP_E_UNKNOWNNAME from CallFromPage for a name outside
-// the table, with no result); each method's result has its own type; a page whose origin is not
+// Input: the first byte holds switches (bits 1-2: the calling view); the rest is split at NUL
+// bytes into the method name, the arguments and, last, the page address. A one-byte method name
+// below 16 stands for the table's name of that index, so every method is reached. Each call runs
+// twice: with every slot empty, then with recording handlers in every slot.
+// Invariants: a call never fails (undefined for a name outside the table); each method's result
+// has its own type; a page whose origin is not
 // the operator's reaches no handler but closeWindow, gets empty answers and leaves urls.config as
 // it was; closeWindow reaches only the calling view's handler; an origin that parses is made of a
 // lower-case http or https scheme, a host of the allowed characters and reads back the same from
@@ -94,42 +93,16 @@ void CheckOrigin(std::string_view url) {
     if (ParseWebOrigin(origin->ToString() + "/path?q#f") != origin) Fail("a path that changes the origin");
 }
 
-// A typed argument from its bytes: the first picks the type.
-Variant TypedArgument(std::string_view bytes) {
-    if (bytes.empty()) return Variant();
-    std::string_view rest = bytes.substr(1);
-    switch (static_cast<unsigned char>(bytes[0]) % 6) {
-        case 0: return Variant::Text(std::string(rest));
-        case 1: {
-            std::int32_t value = 0;
-            std::memcpy(&value, rest.data(), std::min(rest.size(), sizeof value));
-            return Variant::Int(value);
-        }
-        case 2: {
-            double value = 0;
-            std::memcpy(&value, rest.data(), std::min(rest.size(), sizeof value));
-            return Variant::Real(value);
-        }
-        case 3: return Variant::Bool(rest.empty() ? 0 : static_cast<std::int16_t>(rest[0]));
-        case 4: return Variant::Null();
-        default: return Variant();
-    }
-}
-
-void CheckResultType(DISPID dispid, const Variant& value) {
-    switch (dispid) {
-        case DISPID_READ_LOCAL_STORAGE:
-        case DISPID_READ_TRACK_INFO:
-            if (value.vt != VT_BSTR) Fail("a read that answers no text");
-            break;
-        case DISPID_OPEN_GAME_WINDOW:
-            if (value.vt != VT_I4) Fail("OpenGameWindow without an integer");
-            break;
-        case DISPID_GET_SHOW_TYPE:
-            if (value.vt != VT_BOOL || (value.boolVal != 0 && value.boolVal != 1)) Fail("GetShowType not 0 or 1");
-            break;
-        default:
-            if (value.vt != VT_EMPTY) Fail("a result from a method without one");
+void CheckResultType(std::string_view method, const platform::ScriptValue& value) {
+    using Kind = platform::ScriptValue::Kind;
+    if (method == "readLocalStorage" || method == "readTrackInfo") {
+        if (value.kind != Kind::Text) Fail("a read that answers no text");
+    } else if (method == "OpenGameWindow") {
+        if (value.kind != Kind::Integer) Fail("OpenGameWindow without an integer");
+    } else if (method == "GetShowType") {
+        if (value.kind != Kind::Boolean) Fail("GetShowType not a boolean");
+    } else if (value.kind != Kind::Undefined) {
+        Fail("a result from a method without one");
     }
 }
 
@@ -138,7 +111,6 @@ void CheckResultType(DISPID dispid, const Variant& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const ProgramDirectory& program = TheProgramDirectory();
-    const bool typed = (data[0] & 1) != 0;
     static int views[4];
     const void* callerView = (data[0] & 6) == 0 ? nullptr : &views[(data[0] >> 1) & 3];
 
@@ -152,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string method = fields.front();
     if (method.size() == 1 && static_cast<unsigned char>(method[0]) < 16)
-        method = BRIDGE_METHODS[static_cast<unsigned char>(method[0]) % 9].name;
+        method = std::string(ExternalAPIDispatch::PageMethods()[static_cast<unsigned char>(method[0]) %
+                                                                ExternalAPIDispatch::PageMethods().size()]
+                                 .name);
     const std::string pageUrl = fields.size() > 1 ? fields.back() : std::string();
     std::vector<std::string> arguments;
     if (fields.size() > 2) arguments.assign(fields.begin() + 1, fields.end() - 1);
@@ -166,10 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool operatorPage = IsOperatorPage(pageUrl, LOCAL_SERVER_PORT);
     const fs::path log = program.dir / "fuzz-log.txt";
 
-    DISPID dispid = DISPID_UNKNOWN;
-    for (const BridgeMethod& entry : BRIDGE_METHODS) {
-        if (method == entry.name) dispid = entry.dispid;
-    }
+    const bool known = platform::FindExternalMethod(ExternalAPIDispatch::PageMethods(), method) != nullptr;
 
     for (int round = 0; round < 2; ++round) {
         Recorded recorded;
@@ -180,52 +151,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 AppendLogLine((program.dir / "fuzz-log.txt").string(), (program.dir / "fuzz-log.old.txt").string(), t,
                               LOG_LIMIT);
             };
-            held.push_back(bridge.RegisterPopupWindow(text));
-            held.push_back(bridge.RegisterUserLoginSuccess(text));
-            held.push_back(bridge.RegisterLogGameInfo(text));
-            held.push_back(bridge.RegisterOpenGameWindow([&](int mode, const std::string& t) {
+            held.push_back(bridge.Register<BridgeSlot::PopupWindow>(text));
+            held.push_back(bridge.Register<BridgeSlot::UserLoginSuccess>(text));
+            held.push_back(bridge.Register<BridgeSlot::LogGameInfo>(text));
+            held.push_back(bridge.Register<BridgeSlot::OpenGameWindow>([&](int mode, const std::string& t) {
                 ++recorded.handled;
                 return mode;
             }));
-            held.push_back(bridge.RegisterShowTypeQuery([&] {
+            held.push_back(bridge.Register<BridgeSlot::ShowType>([&] {
                 ++recorded.handled;
                 return true;
             }));
-            held.push_back(bridge.RegisterCloseWindow(&views[1], [&] {
-                if (callerView == &views[1]) {
-                    ++recorded.closed;
-                } else {
-                    ++recorded.closedElsewhere;
-                }
-            }));
+            held.push_back(bridge.Register<BridgeSlot::CloseWindow>(
+                [&] {
+                    if (callerView == &views[1]) {
+                        ++recorded.closed;
+                    } else {
+                        ++recorded.closedElsewhere;
+                    }
+                },
+                &views[1]));
         }
 
         const std::string configBefore = ReadFile(program.dir / "urls.config");
-        Variant value;
-        if (typed) {
-            DISPPARAMS params;
-            for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
-                params.rgvarg.push_back(TypedArgument(*it));
-            if (bridge.Invoke(dispid, Guid {}, 0, DISPATCH_METHOD, &params, &value, caller) != S_OK)
-                Fail("Invoke failed");
-            if (dispid != DISPID_UNKNOWN) CheckResultType(dispid, value);
-        } else {
-            BridgeCallResult answer = bridge.CallFromPage(method, arguments, caller);
-            value = answer.value;
-            if (dispid == DISPID_UNKNOWN) {
-                if (answer.hr != DISP_E_UNKNOWNNAME || value.vt != VT_EMPTY) Fail("an unknown name answered");
-            } else {
-                if (answer.hr != S_OK) Fail("a call failed");
-                CheckResultType(dispid, value);
-            }
+        const platform::ScriptValue value = bridge.CallFromPage(method, arguments, caller);
+        if (known) {
+            CheckResultType(method, value);
+        } else if (value != platform::ScriptValue::Undefined()) {
+            Fail("an unknown name answered");
         }
 
         if (recorded.closedElsewhere != 0) Fail("closeWindow reached another view's pop-up");
         if (!operatorPage) {
             if (recorded.handled != 0) Fail("another site's page reached a handler");
-            if (value.vt == VT_BSTR && !value.bstrVal.empty()) Fail("another site's page read a text");
-            if ((value.vt == VT_I4 && value.lVal != 0) || (value.vt == VT_BOOL && value.boolVal != 0))
-                Fail("another site's page got an answer");
+            if (!value.text.empty()) Fail("another site's page read a text");
+            if (value.integer != 0 || value.boolean) Fail("another site's page got an answer");
             if (ReadFile(program.dir / "urls.config") != configBefore) Fail("another site's page changed urls.config");
         }
         std::error_code error;

@@ -17,6 +17,14 @@
 
 namespace {
 
+// A client's table of methods.
+constexpr platform::ExternalMethod METHODS[] = {
+    { "readLocalStorage", 0 },
+    { "writeLocalStorage", 1 },
+    { "OpenGameWindow", 2 },
+    { "LogGameInfo", 1 },
+};
+
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "external_call_fuzz: %s\n", what);
     std::abort();
@@ -52,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view origin = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
     const std::string_view body = split == std::string_view::npos ? input : input.substr(split + 1);
 
-    const std::optional<platform::ExternalCall> call = platform::DecodeExternalCall(body, origin);
+    const std::optional<platform::ExternalCall> call = platform::DecodeExternalCall(body, origin, METHODS);
     if (body.size() > platform::MAX_EXTERNAL_CALL_BYTES && call) Fail("an oversized body made a call");
     if (call) {
-        const platform::ExternalMethod* method = platform::FindExternalMethod(call->method);
+        const platform::ExternalMethod* method = platform::FindExternalMethod(METHODS, call->method);
         if (!method) Fail("a call names a method outside the table");
         if (call->arguments.size() != static_cast<std::size_t>(method->arguments))
             Fail("a call's arguments differ from its method's count");

@@ -1,6 +1,7 @@
 #include "game/ExternalAPIDispatch.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <optional>
 
@@ -15,8 +16,6 @@ namespace {
 // The longest stored value a read gives back; a longer write would only grow the file.
 constexpr std::size_t MAX_COOKIE_BYTES = 259;
 
-constexpr Guid IID_NULL {};
-
 // `text` cut to at most `limit` bytes, never inside a UTF-8 character.
 std::string CutText(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return std::string(text);
@@ -25,53 +24,43 @@ std::string CutText(std::string_view text, std::size_t limit) {
     return std::string(text.substr(0, cut));
 }
 
-// Script argument `index` (0 = first) of a call whose arguments arrive last first; a missing one
-// reads as empty.
-Variant ScriptArgument(const DISPPARAMS& params, std::size_t index) {
-    const std::size_t count = params.rgvarg.size();
-    if (index >= count) return Variant();
-    return params.rgvarg[count - 1 - index];
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string TextArgument(const DISPPARAMS& params, std::size_t index) {
-    return VariantToText(ScriptArgument(params, index));
+// A page's number as a 32-bit integer: blanks around it are allowed, a fraction is cut toward
+// zero, and anything else (no number, NaN, beyond the range) reads as 0.
+std::int32_t TextToInt32(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    if (begin < end && text[begin] == '+') {  // from_chars takes no plus sign
+        ++begin;
+        if (begin < end && text[begin] == '-') return 0;
+    }
+    if (begin == end) return 0;
+    double number = 0;
+    auto result = std::from_chars(text.data() + begin, text.data() + end, number, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != text.data() + end) return 0;
+    if (!(number > -2147483649.0 && number < 2147483648.0)) return 0;
+    return static_cast<std::int32_t>(number);
 }
 
 }  // namespace
 
 // Registrations in the order they were made; a slot answers with its newest live entry.
 struct BridgeRegistration::Registry {
-    enum Slot { POPUP_WINDOW, CLOSE_WINDOW, USER_LOGIN_SUCCESS, OPEN_GAME_WINDOW, LOG_GAME_INFO, SHOW_TYPE };
-
     struct Entry {
         std::uint64_t id { 0 };
-        Slot slot { POPUP_WINDOW };
+        BridgeSlot slot { BridgeSlot::PopupWindow };
         const void* view { nullptr };
-        ExternalAPIDispatch::TextHandler text;
-        ExternalAPIDispatch::CloseHandler close;
-        ExternalAPIDispatch::OpenGameHandler openGame;
-        ExternalAPIDispatch::ShowTypeQuery showType;
+        ExternalAPIDispatch::Handler handler;
     };
 
     std::vector<Entry> entries;
     std::uint64_t nextId { 1 };
 
-    std::uint64_t Add(Entry entry) {
-        entry.id = nextId++;
-        entries.push_back(std::move(entry));
-        return entries.back().id;
-    }
-
     void Remove(std::uint64_t id) {
         std::erase_if(entries, [id](const Entry& entry) { return entry.id == id; });
-    }
-
-    // A copy, so that a handler may end its own registration (or any other) while it runs.
-    std::optional<Entry> Active(Slot slot, const void* view = nullptr) const {
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            if (it->slot == slot && it->view == view) return *it;
-        }
-        return std::nullopt;
     }
 };
 
@@ -98,194 +87,140 @@ void BridgeRegistration::Reset() {
     m_id = 0;
 }
 
+// A method pages see: its name (matched exactly, case included), the script arguments it reads,
+// and what runs it.
+struct ExternalAPIDispatch::PageMethod {
+    platform::ExternalMethod method;
+    platform::ScriptValue (ExternalAPIDispatch::*run)(const Arguments&, const BridgeCaller&);
+};
+
+// The one table of page methods.
+std::span<const ExternalAPIDispatch::PageMethod> ExternalAPIDispatch::Table() {
+    static constexpr PageMethod TABLE[] = {
+        { { "readLocalStorage", 0 }, &ExternalAPIDispatch::ReadLocalStorage },
+        { { "writeLocalStorage", 1 }, &ExternalAPIDispatch::WriteLocalStorage },
+        { { "readTrackInfo", 0 }, &ExternalAPIDispatch::ReadTrackInfo },
+        { { "popupWindow", 1 }, &ExternalAPIDispatch::PopupWindow },
+        { { "closeWindow", 0 }, &ExternalAPIDispatch::CloseWindow },
+        { { "OnUserLoginSuccess", 1 }, &ExternalAPIDispatch::OnUserLoginSuccess },
+        { { "OpenGameWindow", 2 }, &ExternalAPIDispatch::OpenGameWindow },
+        { { "GetShowType", 0 }, &ExternalAPIDispatch::GetShowType },
+        { { "LogGameInfo", 1 }, &ExternalAPIDispatch::LogGameInfo },
+    };
+    return TABLE;
+}
+
+std::span<const platform::ExternalMethod> ExternalAPIDispatch::PageMethods() {
+    static const std::vector<platform::ExternalMethod> methods = [] {
+        std::vector<platform::ExternalMethod> names;
+        for (const PageMethod& entry : Table()) names.push_back(entry.method);
+        return names;
+    }();
+    return methods;
+}
+
 ExternalAPIDispatch::ExternalAPIDispatch() : m_registry(std::make_shared<Registry>()) {}
 
 ExternalAPIDispatch::~ExternalAPIDispatch() = default;
 
-HRESULT ExternalAPIDispatch::QueryInterface(const Guid& iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IDispatch) return E_NOINTERFACE;
-    *object = this;
-    AddRef();
-    return S_OK;
+platform::ScriptValue ExternalAPIDispatch::CallFromPage(std::string_view method,
+                                                        const std::vector<std::string>& arguments,
+                                                        const BridgeCaller& caller) {
+    for (const PageMethod& entry : Table()) {
+        if (entry.method.name != method) continue;
+        Arguments texts(static_cast<std::size_t>(entry.method.arguments));
+        for (std::size_t i = 0; i < texts.size() && i < arguments.size(); ++i)
+            texts[i] = CutText(arguments[i], MAX_ARGUMENT_BYTES);
+        return (this->*entry.run)(texts, caller);
+    }
+    return platform::ScriptValue::Undefined();
 }
 
-std::int32_t ExternalAPIDispatch::AddRef() { return ++m_refCount; }
+BridgeRegistration ExternalAPIDispatch::Add(BridgeSlot slot, const void* view, Handler handler) {
+    const std::uint64_t id = m_registry->nextId++;
+    m_registry->entries.push_back(Registry::Entry { id, slot, view, std::move(handler) });
+    return BridgeRegistration(m_registry, id);
+}
 
-std::int32_t ExternalAPIDispatch::Release() { return --m_refCount; }
-
-HRESULT ExternalAPIDispatch::GetTypeInfoCount(unsigned* count) { return E_NOTIMPL; }
-
-HRESULT ExternalAPIDispatch::GetTypeInfo(unsigned index, std::uint32_t locale, void** typeInfo) { return E_NOTIMPL; }
-
-HRESULT ExternalAPIDispatch::GetIDsOfNames(const Guid& iid, std::span<const std::string> names, std::uint32_t locale,
-                                           std::vector<DISPID>* ids) {
-    HRESULT hr = S_OK;
-    std::vector<DISPID> found;
-    found.reserve(names.size());
-    for (const std::string& name : names) {
-        DISPID dispid = DISPID_UNKNOWN;
-        for (const BridgeMethod& method : BRIDGE_METHODS) {
-            if (name == method.name) {
-                dispid = method.dispid;
-                break;
-            }
+// A copy, so that a handler may end its own registration (or any other) while it runs.
+template <BridgeSlot S>
+typename BridgeSlotHandler<S>::Type ExternalAPIDispatch::Active(const void* view) const {
+    using Type = typename BridgeSlotHandler<S>::Type;
+    const auto& entries = m_registry->entries;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->slot == S && it->view == view) {
+            const Type* handler = std::get_if<Type>(&it->handler);
+            return handler ? *handler : Type();
         }
-        if (dispid == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
-        found.push_back(dispid);
     }
-    if (ids) *ids = std::move(found);
-    return hr;
+    return Type();
 }
 
-HRESULT ExternalAPIDispatch::Invoke(DISPID dispid, const Guid& iid, std::uint32_t locale, std::uint16_t flags,
-                                    const DISPPARAMS* params, Variant* result, const BridgeCaller& caller) {
-    using Slot = Registry::Slot;
-    const bool methodCall = (flags & DISPATCH_METHOD) != 0;
-    // Signing in, opening the game, the stored value, the tracking record, the page state and
-    // the log belong to the operator's pages; any other page gets empty answers and no effect.
-    // Asked at each call, as the addresses in urls.config are read at each use.
-    auto operatorPage = [&] { return IsOperatorPage(caller.pageUrl, m_localServerPort); };
+// Signing in, opening the game, the stored value, the tracking record, the page state and the
+// log belong to the operator's pages; any other page gets empty answers and no effect. Asked at
+// each call, as the addresses in urls.config are read at each use.
+bool ExternalAPIDispatch::FromOperatorPage(const BridgeCaller& caller) const {
+    return IsOperatorPage(caller.pageUrl, m_localServerPort);
+}
 
-    switch (dispid) {
-        case DISPID_READ_LOCAL_STORAGE:
-            if (methodCall && result) {
-                *result = Variant::Text(operatorPage() ? ReadConfigString(config::APP_COOKIE) : std::string());
-            }
-            break;
+platform::ScriptValue ExternalAPIDispatch::ReadLocalStorage(const Arguments&, const BridgeCaller& caller) {
+    return platform::ScriptValue::Text(FromOperatorPage(caller) ? ReadConfigString(config::APP_COOKIE) : std::string());
+}
 
-        case DISPID_WRITE_LOCAL_STORAGE:
-            if (methodCall && params && operatorPage()) {
-                WriteConfigString(config::APP_COOKIE, CutText(TextArgument(*params, 0), MAX_COOKIE_BYTES));
-            }
-            break;
+platform::ScriptValue ExternalAPIDispatch::WriteLocalStorage(const Arguments& arguments, const BridgeCaller& caller) {
+    if (FromOperatorPage(caller)) WriteConfigString(config::APP_COOKIE, CutText(arguments[0], MAX_COOKIE_BYTES));
+    return platform::ScriptValue::Undefined();
+}
 
-        case DISPID_READ_TRACK_INFO:
-            if (result) {
-                std::string record;
-                if (operatorPage()) {
-                    CEthernetMac mac;
-                    record = BuildTrackInfo(Now(), ClientFileVersion(), mac.GetMacText());
-                }
-                *result = Variant::Text(std::move(record));
-            }
-            break;
-
-        case DISPID_POPUP_WINDOW:
-            // Pop-ups are opened by the windows themselves; a page's request changes nothing.
-            break;
-
-        case DISPID_CLOSE_WINDOW:
-            // Only the page's own pop-up closes, whoever's page it shows; a page in any other view
-            // closes nothing.
-            if (caller.view) {
-                if (auto entry = m_registry->Active(Slot::CLOSE_WINDOW, caller.view); entry && entry->close) {
-                    entry->close();
-                }
-            }
-            break;
-
-        case DISPID_ON_USER_LOGIN_SUCCESS:
-            if (params && operatorPage()) {
-                if (auto entry = m_registry->Active(Slot::USER_LOGIN_SUCCESS); entry && entry->text) {
-                    entry->text(TextArgument(*params, 0));
-                }
-            }
-            break;
-
-        case DISPID_OPEN_GAME_WINDOW: {
-            int value = 0;
-            if (params && operatorPage()) {
-                if (auto entry = m_registry->Active(Slot::OPEN_GAME_WINDOW); entry && entry->openGame) {
-                    value = entry->openGame(VariantToInt32(ScriptArgument(*params, 0)), TextArgument(*params, 1));
-                }
-            }
-            if (result) *result = Variant::Int(value);
-            break;
-        }
-
-        case DISPID_GET_SHOW_TYPE:
-            if (result) {
-                auto entry = m_registry->Active(Slot::SHOW_TYPE);
-                // True is 1 here, the value pages compare against.
-                *result = Variant::Bool(entry && entry->showType && operatorPage() && entry->showType() ? 1 : 0);
-            }
-            break;
-
-        case DISPID_LOG_GAME_INFO:
-            if (params && operatorPage()) {
-                if (auto entry = m_registry->Active(Slot::LOG_GAME_INFO); entry && entry->text) {
-                    entry->text(TextArgument(*params, 0));
-                }
-            }
-            break;
-
-        default: break;
+platform::ScriptValue ExternalAPIDispatch::ReadTrackInfo(const Arguments&, const BridgeCaller& caller) {
+    std::string record;
+    if (FromOperatorPage(caller)) {
+        CEthernetMac mac;
+        record = BuildTrackInfo(Now(), ClientFileVersion(), mac.GetMacText());
     }
-    return S_OK;
+    return platform::ScriptValue::Text(std::move(record));
 }
 
-BridgeCallResult ExternalAPIDispatch::CallFromPage(std::string_view method, const std::vector<std::string>& arguments,
-                                                   const BridgeCaller& caller) {
-    BridgeCallResult answer;
-    const std::string name[] = { std::string(method.substr(0, 64)) };
-    std::vector<DISPID> ids;
-    if (method.size() > 64 || GetIDsOfNames(IID_NULL, name, 0, &ids) != S_OK) {
-        answer.hr = DISP_E_UNKNOWNNAME;
-        return answer;
+platform::ScriptValue ExternalAPIDispatch::PopupWindow(const Arguments&, const BridgeCaller&) {
+    // Pop-ups are opened by the windows themselves; a page's request changes nothing.
+    return platform::ScriptValue::Undefined();
+}
+
+platform::ScriptValue ExternalAPIDispatch::CloseWindow(const Arguments&, const BridgeCaller& caller) {
+    // Only the page's own pop-up closes, whoever's page it shows; a page in any other view closes
+    // nothing.
+    if (caller.view) {
+        if (auto close = Active<BridgeSlot::CloseWindow>(caller.view)) close();
     }
-
-    DISPPARAMS params;
-    const std::size_t count = std::min(arguments.size(), MAX_ARGUMENTS);
-    params.rgvarg.reserve(count);
-    for (std::size_t i = count; i-- > 0;)
-        params.rgvarg.push_back(Variant::Text(CutText(arguments[i], MAX_ARGUMENT_BYTES)));
-    answer.hr = Invoke(ids[0], IID_NULL, 0, DISPATCH_METHOD, &params, &answer.value, caller);
-    return answer;
+    return platform::ScriptValue::Undefined();
 }
 
-BridgeRegistration ExternalAPIDispatch::RegisterPopupWindow(TextHandler handler) {
-    Registry::Entry entry;
-    entry.slot = Registry::POPUP_WINDOW;
-    entry.text = std::move(handler);
-    return BridgeRegistration(m_registry, m_registry->Add(std::move(entry)));
+platform::ScriptValue ExternalAPIDispatch::OnUserLoginSuccess(const Arguments& arguments, const BridgeCaller& caller) {
+    if (FromOperatorPage(caller)) {
+        if (auto handler = Active<BridgeSlot::UserLoginSuccess>()) handler(arguments[0]);
+    }
+    return platform::ScriptValue::Undefined();
 }
 
-BridgeRegistration ExternalAPIDispatch::RegisterCloseWindow(const void* view, CloseHandler handler) {
-    Registry::Entry entry;
-    entry.slot = Registry::CLOSE_WINDOW;
-    entry.view = view;
-    entry.close = std::move(handler);
-    return BridgeRegistration(m_registry, m_registry->Add(std::move(entry)));
+platform::ScriptValue ExternalAPIDispatch::OpenGameWindow(const Arguments& arguments, const BridgeCaller& caller) {
+    int value = 0;
+    if (FromOperatorPage(caller)) {
+        if (auto handler = Active<BridgeSlot::OpenGameWindow>())
+            value = handler(TextToInt32(arguments[0]), arguments[1]);
+    }
+    return platform::ScriptValue::Integer(value);
 }
 
-BridgeRegistration ExternalAPIDispatch::RegisterUserLoginSuccess(TextHandler handler) {
-    Registry::Entry entry;
-    entry.slot = Registry::USER_LOGIN_SUCCESS;
-    entry.text = std::move(handler);
-    return BridgeRegistration(m_registry, m_registry->Add(std::move(entry)));
+platform::ScriptValue ExternalAPIDispatch::GetShowType(const Arguments&, const BridgeCaller& caller) {
+    auto query = Active<BridgeSlot::ShowType>();
+    return platform::ScriptValue::Boolean(query && FromOperatorPage(caller) && query());
 }
 
-BridgeRegistration ExternalAPIDispatch::RegisterOpenGameWindow(OpenGameHandler handler) {
-    Registry::Entry entry;
-    entry.slot = Registry::OPEN_GAME_WINDOW;
-    entry.openGame = std::move(handler);
-    return BridgeRegistration(m_registry, m_registry->Add(std::move(entry)));
-}
-
-BridgeRegistration ExternalAPIDispatch::RegisterLogGameInfo(TextHandler handler) {
-    Registry::Entry entry;
-    entry.slot = Registry::LOG_GAME_INFO;
-    entry.text = std::move(handler);
-    return BridgeRegistration(m_registry, m_registry->Add(std::move(entry)));
-}
-
-BridgeRegistration ExternalAPIDispatch::RegisterShowTypeQuery(ShowTypeQuery query) {
-    Registry::Entry entry;
-    entry.slot = Registry::SHOW_TYPE;
-    entry.showType = std::move(query);
-    return BridgeRegistration(m_registry, m_registry->Add(std::move(entry)));
+platform::ScriptValue ExternalAPIDispatch::LogGameInfo(const Arguments& arguments, const BridgeCaller& caller) {
+    if (FromOperatorPage(caller)) {
+        if (auto handler = Active<BridgeSlot::LogGameInfo>()) handler(arguments[0]);
+    }
+    return platform::ScriptValue::Undefined();
 }
 
 void ExternalAPIDispatch::SetClockForTesting(Clock clock) { m_clock = std::move(clock); }

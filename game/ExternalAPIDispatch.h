@@ -6,15 +6,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "game/Automation.h"
+#include "platform/ExternalCall.h"
 
 // The scripting object every browser view of the client gives its pages as window.external.
 // It knows nine methods; it answers the stored value, the tracking record and the launcher's page
 // state itself and hands the other calls to handlers that the client's windows register.
-// The web view's script object is a thin shim over CallFromPage, so a page's call and a test
-// take the same road through the name table and Invoke.
+// One table names the methods, their argument counts and their handlers: the web view gives its
+// names and counts to pages (PageMethods), and a page's call comes back through CallFromPage, so
+// a page's call and a test take the same road.
 //
 // Only the operator's pages (OperatorOrigins.h) may sign the user in, open the game window, read
 // or write the stored value, read the tracking record or the launcher's page state, and write to
@@ -24,38 +26,6 @@
 //
 // All calls and registrations happen on the user-interface thread.
 
-enum BridgeDispid : DISPID {
-    DISPID_READ_LOCAL_STORAGE = 1,
-    DISPID_WRITE_LOCAL_STORAGE = 2,
-    DISPID_READ_TRACK_INFO = 3,
-    DISPID_POPUP_WINDOW = 4,
-    DISPID_CLOSE_WINDOW = 5,
-    DISPID_ON_USER_LOGIN_SUCCESS = 6,
-    DISPID_OPEN_GAME_WINDOW = 7,
-    DISPID_GET_SHOW_TYPE = 8,
-    DISPID_LOG_GAME_INFO = 9,
-};
-
-struct BridgeMethod {
-    const char* name;
-    DISPID dispid;
-    // Script arguments the method reads.
-    int arguments;
-};
-
-// The method table: names compared exactly (case counts), looked up in this order.
-inline constexpr BridgeMethod BRIDGE_METHODS[] = {
-    { "readLocalStorage", DISPID_READ_LOCAL_STORAGE, 0 },
-    { "writeLocalStorage", DISPID_WRITE_LOCAL_STORAGE, 1 },
-    { "readTrackInfo", DISPID_READ_TRACK_INFO, 0 },
-    { "popupWindow", DISPID_POPUP_WINDOW, 1 },
-    { "closeWindow", DISPID_CLOSE_WINDOW, 0 },
-    { "OnUserLoginSuccess", DISPID_ON_USER_LOGIN_SUCCESS, 1 },
-    { "OpenGameWindow", DISPID_OPEN_GAME_WINDOW, 2 },
-    { "GetShowType", DISPID_GET_SHOW_TYPE, 0 },
-    { "LogGameInfo", DISPID_LOG_GAME_INFO, 1 },
-};
-
 // Who makes a call: the browser view it comes from (an identity only, never dereferenced) and the
 // address of the calling page or frame as the browser knows it; never a text the page hands over,
 // since the address decides what the page may do.
@@ -64,12 +34,27 @@ struct BridgeCaller {
     std::string pageUrl;
 };
 
-// The answer to a page's call.
-struct BridgeCallResult {
-    // S_OK, or DISP_E_UNKNOWNNAME for a name outside the table (nothing was called).
-    HRESULT hr { S_OK };
-    // The method's result; VT_EMPTY for methods without one.
-    Variant value;
+// The handler slots of the client's windows.
+enum class BridgeSlot { PopupWindow, CloseWindow, UserLoginSuccess, OpenGameWindow, LogGameInfo, ShowType };
+
+// What a slot's handler is given and answers.
+template <BridgeSlot>
+struct BridgeSlotHandler {
+    // popupWindow, OnUserLoginSuccess, LogGameInfo: the call's text.
+    using Type = std::function<void(const std::string&)>;
+};
+template <>
+struct BridgeSlotHandler<BridgeSlot::CloseWindow> {
+    using Type = std::function<void()>;
+};
+template <>
+struct BridgeSlotHandler<BridgeSlot::OpenGameWindow> {
+    using Type = std::function<int(int mode, const std::string& text)>;
+};
+template <>
+struct BridgeSlotHandler<BridgeSlot::ShowType> {
+    // True while the launcher shows its platform page.
+    using Type = std::function<bool()>;
 };
 
 // One registration of a handler. The registration lasts as long as this object: keep it as a
@@ -100,57 +85,36 @@ private:
 
 class ExternalAPIDispatch {
 public:
-    using TextHandler = std::function<void(const std::string&)>;
-    using CloseHandler = std::function<void()>;
-    using OpenGameHandler = std::function<int(int mode, const std::string& text)>;
-    // True while the launcher shows its platform page.
-    using ShowTypeQuery = std::function<bool()>;
     // Calendar time in seconds since 1970.
     using Clock = std::function<std::int64_t()>;
 
     // Longest text a page can hand over in one argument; the rest is cut.
     static constexpr std::size_t MAX_ARGUMENT_BYTES = 1024 * 1024;
-    // Script arguments looked at in one call; later ones are ignored.
-    static constexpr std::size_t MAX_ARGUMENTS = 16;
 
     ExternalAPIDispatch();
     ~ExternalAPIDispatch();
     ExternalAPIDispatch(const ExternalAPIDispatch&) = delete;
     ExternalAPIDispatch& operator=(const ExternalAPIDispatch&) = delete;
 
-    // Overridden from IDispatch (with IUnknown):
-    // Only IDispatch is answered (IUnknown too is refused); `object` is cleared first.
-    HRESULT QueryInterface(const Guid& iid, void** object);
-    // The count only counts: the object lives for the whole process.
-    std::int32_t AddRef();
-    std::int32_t Release();
-    HRESULT GetTypeInfoCount(unsigned* count);
-    HRESULT GetTypeInfo(unsigned index, std::uint32_t locale, void** typeInfo);
-    // Every name gets its DISPID or DISPID_UNKNOWN; any unknown name makes the answer
-    // DISP_E_UNKNOWNNAME. The interface and the locale play no part.
-    HRESULT GetIDsOfNames(const Guid& iid, std::span<const std::string> names, std::uint32_t locale,
-                          std::vector<DISPID>* ids);
-    // Runs the method. Arguments come in the platform's order (the last script argument is
-    // element 0); a script argument the page left out reads as empty. Always S_OK, also for a
-    // DISPID outside the table. `caller` says which view and page called.
-    HRESULT Invoke(DISPID dispid, const Guid& iid, std::uint32_t locale, std::uint16_t flags, const DISPPARAMS* params,
-                   Variant* result, const BridgeCaller& caller);
+    // The methods pages see as window.external, names and argument counts, in table order.
+    static std::span<const platform::ExternalMethod> PageMethods();
 
-    // A page's call of `method` with its arguments as texts, in script order.
-    BridgeCallResult CallFromPage(std::string_view method, const std::vector<std::string>& arguments,
-                                  const BridgeCaller& caller);
+    // A page's call of `method` (its exact name, case included) with its arguments as texts, in
+    // script order. A missing argument reads as empty, extra ones are ignored, a long one is cut
+    // to MAX_ARGUMENT_BYTES. Undefined, and nothing called, for a name outside the table.
+    // `caller` says which view and page called.
+    platform::ScriptValue CallFromPage(std::string_view method, const std::vector<std::string>& arguments,
+                                       const BridgeCaller& caller);
 
-    // The handler slots. Each slot calls the most recent of its live registrations: a later
-    // registration takes over, and when it ends the one before it (if still live) answers again.
-    [[nodiscard]] BridgeRegistration RegisterPopupWindow(TextHandler handler);
-    // closeWindow is answered per view: a page's call reaches the handler its own view
-    // registered (its pop-up), and nothing when its view registered none.
-    [[nodiscard]] BridgeRegistration RegisterCloseWindow(const void* view, CloseHandler handler);
-    [[nodiscard]] BridgeRegistration RegisterUserLoginSuccess(TextHandler handler);
-    [[nodiscard]] BridgeRegistration RegisterOpenGameWindow(OpenGameHandler handler);
-    [[nodiscard]] BridgeRegistration RegisterLogGameInfo(TextHandler handler);
-    // The launcher's page state for GetShowType (false while nothing is registered).
-    [[nodiscard]] BridgeRegistration RegisterShowTypeQuery(ShowTypeQuery query);
+    // Puts `handler` in `slot`. Each slot calls the most recent of its live registrations: a
+    // later registration takes over, and when it ends the one before it (if still live) answers
+    // again. An empty handler makes the slot empty while it is the newest.
+    // closeWindow is answered per view: `view` names the view whose pages' calls reach the
+    // handler (its pop-up), and a page in a view that registered none closes nothing.
+    template <BridgeSlot S>
+    [[nodiscard]] BridgeRegistration Register(typename BridgeSlotHandler<S>::Type handler, const void* view = nullptr) {
+        return Add(S, view, Handler(std::in_place_type<typename BridgeSlotHandler<S>::Type>, std::move(handler)));
+    }
 
     // The port the local resource server listens on at 127.0.0.1, whose pages count as the
     // operator's; 0 when it does not run.
@@ -162,10 +126,33 @@ public:
 
 private:
     using Registry = BridgeRegistration::Registry;
+    friend struct BridgeRegistration::Registry;
+    using Handler =
+        std::variant<BridgeSlotHandler<BridgeSlot::PopupWindow>::Type, BridgeSlotHandler<BridgeSlot::CloseWindow>::Type,
+                     BridgeSlotHandler<BridgeSlot::OpenGameWindow>::Type,
+                     BridgeSlotHandler<BridgeSlot::ShowType>::Type>;
+    using Arguments = std::vector<std::string>;
+    struct PageMethod;
+    static std::span<const PageMethod> Table();
 
+    BridgeRegistration Add(BridgeSlot slot, const void* view, Handler handler);
+    // The newest live handler of `slot` (for `view`), if it is not empty.
+    template <BridgeSlot S>
+    typename BridgeSlotHandler<S>::Type Active(const void* view = nullptr) const;
+    bool FromOperatorPage(const BridgeCaller& caller) const;
     std::int64_t Now() const;
 
-    std::int32_t m_refCount { 0 };
+    // The methods, one for each entry of the table.
+    platform::ScriptValue ReadLocalStorage(const Arguments&, const BridgeCaller&);
+    platform::ScriptValue WriteLocalStorage(const Arguments&, const BridgeCaller&);
+    platform::ScriptValue ReadTrackInfo(const Arguments&, const BridgeCaller&);
+    platform::ScriptValue PopupWindow(const Arguments&, const BridgeCaller&);
+    platform::ScriptValue CloseWindow(const Arguments&, const BridgeCaller&);
+    platform::ScriptValue OnUserLoginSuccess(const Arguments&, const BridgeCaller&);
+    platform::ScriptValue OpenGameWindow(const Arguments&, const BridgeCaller&);
+    platform::ScriptValue GetShowType(const Arguments&, const BridgeCaller&);
+    platform::ScriptValue LogGameInfo(const Arguments&, const BridgeCaller&);
+
     std::shared_ptr<Registry> m_registry;
     std::uint16_t m_localServerPort { 0 };
     Clock m_clock;

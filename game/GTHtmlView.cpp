@@ -23,17 +23,6 @@ platform::WindowRect ToWindowRect(const GTRect& rect) {
     return platform::WindowRect { rect.left, rect.top, rect.right, rect.bottom };
 }
 
-platform::ScriptValue ToScriptValue(const BridgeCallResult& result) {
-    if (result.hr != S_OK) return platform::ScriptValue::Undefined();
-    const Variant& value = result.value;
-    switch (value.vt) {
-        case VT_BSTR: return platform::ScriptValue::Text(value.bstrVal);
-        case VT_I4: return platform::ScriptValue::Integer(value.lVal);
-        case VT_BOOL: return platform::ScriptValue::Boolean(value.boolVal != 0);
-        default: return platform::ScriptValue::Undefined();
-    }
-}
-
 }  // namespace
 
 struct GTHtmlView::PendingWindow {
@@ -52,7 +41,7 @@ GTHtmlView::~GTHtmlView() {
 
 bool GTHtmlView::Create(GTWindow& parent, const GTRect& rect) {
     if (m_web || !parent.Host()) return false;
-    m_web = platform::WebView::Create(*parent.Host(), ToWindowRect(rect));
+    m_web = platform::WebView::Create(*parent.Host(), ToWindowRect(rect), ExternalAPIDispatch::PageMethods());
     if (!m_web) return false;
     m_parent = &parent;
     m_rect = rect;
@@ -293,7 +282,7 @@ platform::WebView* GTHtmlView::AdoptNewWindow(platform::WebView& opener) {
 
 platform::ScriptValue GTHtmlView::OnExternalCall(const platform::ExternalCall& call) {
     if (!m_external) return platform::ScriptValue::Undefined();
-    return ToScriptValue(m_external->CallFromPage(call.method, call.arguments, BridgeCaller { this, call.pageUrl }));
+    return m_external->CallFromPage(call.method, call.arguments, BridgeCaller { this, call.pageUrl });
 }
 
 void GTHtmlView::OnScriptDialog(platform::ScriptDialog& dialog) {

@@ -118,8 +118,9 @@ int KXMainFrame::OnCreate() {
     }
     m_view.SetExternal(&TheBridge());
 
-    m_popupWindowSlot = TheBridge().RegisterPopupWindow([this](const std::string& text) { OnJsCallPopupWindow(text); });
-    m_logSlot = TheBridge().RegisterLogGameInfo([this](const std::string& text) { AppendGameLog(text); });
+    m_popupWindowSlot =
+        TheBridge().Register<BridgeSlot::PopupWindow>([this](const std::string& text) { OnJsCallPopupWindow(text); });
+    m_logSlot = TheBridge().Register<BridgeSlot::LogGameInfo>([this](const std::string& text) { AppendGameLog(text); });
 
     m_view.NewWindowRequestedUrl.connect([this](NewWindowTarget& target, bool& cancel, const std::string& url) {
         OnNewWindow(NewWindowRule::GAME, target, cancel, url);

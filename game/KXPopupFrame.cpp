@@ -81,7 +81,7 @@ int KXPopupFrame::OnCreate() {
     if (GTWindow::OnCreate() == -1) return -1;
     ModifyStyleEx(0, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
     // The page of this pop-up's own view, and no other, closes it.
-    m_closeWindowSlot = TheBridge().RegisterCloseWindow(&m_view, [this] { NotifyClosed(); });
+    m_closeWindowSlot = TheBridge().Register<BridgeSlot::CloseWindow>([this] { NotifyClosed(); }, &m_view);
     if (platform::Window* host = Host(); host && (GetStyle() & WS_THICKFRAME))
         host->SetMinimumTrackSize(MIN_WIDTH - 1, MIN_HEIGHT - 1);
 

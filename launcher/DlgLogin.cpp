@@ -48,7 +48,7 @@ int DlgLogin::OnCreate() {
     if (!CreateWidgets()) return -1;
     // The page's call returns at once; the owner hears of the login from the main loop, where
     // it may do what it likes with this window.
-    m_loginSlot = TheBridge().RegisterUserLoginSuccess(
+    m_loginSlot = TheBridge().Register<BridgeSlot::UserLoginSuccess>(
         [this](const std::string& account) { Post(WM_LOGIN_REPORTED, 0, 0, std::make_unique<LoginReport>(account)); });
     return 0;
 }

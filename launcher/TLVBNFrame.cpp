@@ -98,10 +98,12 @@ int TLVBNFrame::OnCreate() {
     m_hallView.LoadFailed.connect(sigc::mem_fun(*this, &TLVBNFrame::OnHallLoadFailed));
     m_hallView.NewWindowRequestedUrl.connect(sigc::mem_fun(*this, &TLVBNFrame::OnNewWindow));
 
-    m_bridgeSlots.push_back(TheBridge().RegisterOpenGameWindow(
+    m_bridgeSlots.push_back(TheBridge().Register<BridgeSlot::OpenGameWindow>(
         [this](int mode, const std::string& address) { return OpenGameWindow(mode, address); }));
-    m_bridgeSlots.push_back(TheBridge().RegisterLogGameInfo([](const std::string& text) { AppendGameLog(text); }));
-    m_bridgeSlots.push_back(TheBridge().RegisterShowTypeQuery([this] { return m_session.Page() == PAGE_PLATFORM; }));
+    m_bridgeSlots.push_back(
+        TheBridge().Register<BridgeSlot::LogGameInfo>([](const std::string& text) { AppendGameLog(text); }));
+    m_bridgeSlots.push_back(
+        TheBridge().Register<BridgeSlot::ShowType>([this] { return m_session.Page() == PAGE_PLATFORM; }));
 
     m_platformView.Create(*this, layout.platformView);
     m_platformView.SetExternal(&TheBridge());

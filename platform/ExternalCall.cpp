@@ -1,44 +1,10 @@
 #include "platform/ExternalCall.h"
 
-#include <array>
+#include "platform/HexText.h"
 
 namespace platform {
 
 namespace {
-
-constexpr std::array<ExternalMethod, 9> METHODS { {
-    { "readLocalStorage", 0 },
-    { "writeLocalStorage", 1 },
-    { "readTrackInfo", 0 },
-    { "popupWindow", 1 },
-    { "closeWindow", 0 },
-    { "OnUserLoginSuccess", 1 },
-    { "OpenGameWindow", 2 },
-    { "GetShowType", 0 },
-    { "LogGameInfo", 1 },
-} };
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%XX" becomes its byte; anything else, a "%" without two hexadecimal digits included, stays.
-std::string PercentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // Length of the well-formed UTF-8 sequence at `at`, or 0.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
@@ -86,16 +52,15 @@ std::string MakeValidUtf8(std::string text) {
 
 }  // namespace
 
-std::span<const ExternalMethod> ExternalMethods() { return METHODS; }
-
-const ExternalMethod* FindExternalMethod(std::string_view name) {
-    for (const ExternalMethod& method : METHODS) {
+const ExternalMethod* FindExternalMethod(std::span<const ExternalMethod> methods, std::string_view name) {
+    for (const ExternalMethod& method : methods) {
         if (method.name == name) return &method;
     }
     return nullptr;
 }
 
-std::optional<ExternalCall> DecodeExternalCall(std::string_view body, std::string_view origin) {
+std::optional<ExternalCall> DecodeExternalCall(std::string_view body, std::string_view origin,
+                                               std::span<const ExternalMethod> methods) {
     if (body.size() > MAX_EXTERNAL_CALL_BYTES) return std::nullopt;
     std::optional<std::string> method;
     std::string claimedUrl;
@@ -119,7 +84,7 @@ std::optional<ExternalCall> DecodeExternalCall(std::string_view body, std::strin
         }
     }
     if (!method) return std::nullopt;
-    const ExternalMethod* known = FindExternalMethod(*method);
+    const ExternalMethod* known = FindExternalMethod(methods, *method);
     if (!known) return std::nullopt;
 
     ExternalCall call;

@@ -14,16 +14,16 @@ namespace platform {
 // method's name, its arguments as texts and the calling document's address. The script side
 // (WebView) and the client's dispatch meet here; nothing in this file knows a browser.
 
-// A method of window.external and how many arguments it takes.
+// A method of window.external and how many arguments it takes. The client owns the table of its
+// methods and hands it to each view it creates (WebView::Create); the table lives as long as the
+// program.
 struct ExternalMethod {
     std::string_view name;
     int arguments { 0 };
 };
 
-// The methods every page sees, in table order: names are matched exactly, case included.
-std::span<const ExternalMethod> ExternalMethods();
-// The method of that exact name, or null.
-const ExternalMethod* FindExternalMethod(std::string_view name);
+// The method of that exact name in `methods` (case counts), or null.
+const ExternalMethod* FindExternalMethod(std::span<const ExternalMethod> methods, std::string_view name);
 
 // What a call gives back to the page.
 struct ScriptValue {
@@ -59,8 +59,9 @@ constexpr std::size_t MAX_EXTERNAL_CALL_BYTES = 1024 * 1024;
 // "u" (the address the document claims) and one "a" per argument, each percent-encoded UTF-8.
 // `origin` is the origin the browser put on the request ("http://host:port", "null", or empty
 // when there was none). Nothing when the body is too large, has no method, or names a method
-// outside the table. Broken UTF-8 becomes U+FFFD.
-std::optional<ExternalCall> DecodeExternalCall(std::string_view body, std::string_view origin);
+// outside `methods`. Broken UTF-8 becomes U+FFFD.
+std::optional<ExternalCall> DecodeExternalCall(std::string_view body, std::string_view origin,
+                                               std::span<const ExternalMethod> methods);
 
 // The reply body for a result; the page's script turns it back into a string, a number, a
 // boolean or undefined.

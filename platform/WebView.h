@@ -64,7 +64,7 @@ struct WebSnapshot {
 
 // The embedded web browser: a child control of a window at a rectangle of its client area.
 // Pages have no context menu and no scroll bars, open pop-ups only through the owner, and see
-// the client as window.external (its methods are ExternalMethods(); each call reaches
+// the client as window.external (the methods of the table given to Create; each call reaches
 // onExternalCall synchronously, and its result is the call's value in the page).
 //
 // All views share one browser profile (cookies, cache, storage) and one page process: a view's
@@ -77,9 +77,12 @@ class WebView {
 public:
     // Places a view at `rect` (the window's client coordinates), shown and empty. Nothing when
     // the window has no desktop window.
-    static std::unique_ptr<WebView> Create(Window& parent, const WindowRect& rect);
+    // Its pages see `methods` (a table that lives as long as the program) as window.external.
+    static std::unique_ptr<WebView> Create(Window& parent, const WindowRect& rect,
+                                           std::span<const ExternalMethod> methods = {});
     // A view for a page that `opener`'s page opens in a new window: the only kind of view that
-    // onCreateWindow may return. It stays empty until the opener's page loads into it.
+    // onCreateWindow may return. It stays empty until the opener's page loads into it, and its
+    // pages see the opener's methods.
     static std::unique_ptr<WebView> CreateRelated(Window& parent, const WindowRect& rect, WebView& opener);
     ~WebView();
     WebView(const WebView&) = delete;

@@ -9,308 +9,24 @@
 #include <deque>
 #include <utility>
 
+#include "platform/HexText.h"
+#include "platform/gtk/WebProfile.h"
+#include "platform/gtk/WebViewImpl.h"
 #include "platform/gtk/WindowContainer.h"
 
 namespace platform {
 
 namespace {
 
-// The scheme of window.external's calls. Pages never navigate to it; their calls go there as
-// synchronous requests that the user-interface thread answers.
-constexpr const char* EXTERNAL_SCHEME = "tlvexternal";
-constexpr const char* IMPL_KEY = "tlv-web-view";
 // New-window requests that the owner allowed and that wait for the browser to ask for the
 // window; a request the browser drops meanwhile must not pile up.
 constexpr std::size_t MAX_ALLOWED_WINDOWS = 16;
 
-// Pages have no scroll bars: the document still scrolls with the wheel and the keyboard.
-constexpr const char* NO_SCROLL_BARS_CSS =
-    "::-webkit-scrollbar { display: none !important; width: 0 !important; height: 0 !important; }";
-
-// window.external, made before any script of the document runs (so it captures the browser's
-// own request object and helpers before a page can replace them). Each method turns every
-// argument into a text, sends the call synchronously to the client and turns the reply back into
-// a value. The method list is filled in from the table.
-constexpr const char* EXTERNAL_SHIM_HEAD = R"JS((function () {
-    'use strict';
-    var Request = window.XMLHttpRequest;
-    if (!Request) return;
-    var proto = Request.prototype;
-    var open = proto.open, send = proto.send, setHeader = proto.setRequestHeader;
-    var statusOf = Object.getOwnPropertyDescriptor(proto, 'status').get;
-    var replyOf = Object.getOwnPropertyDescriptor(proto, 'responseText').get;
-    var urlOf = Object.getOwnPropertyDescriptor(Document.prototype, 'URL').get;
-    var baseOf = Object.getOwnPropertyDescriptor(Node.prototype, 'baseURI').get;
-    var apply = Reflect.apply, toText = String, toNumber = Number, encode = encodeURIComponent;
-    var slice = String.prototype.slice, replace = String.prototype.replace;
-    var wellFormed = String.prototype.toWellFormed;
-    var loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-    var doc = document;
-
-    function text(value) {
-        var kind = typeof value;
-        if (kind === 'string') return value;
-        if (value === undefined || value === null || kind === 'symbol' || kind === 'function') return '';
-        try { return toText(value); } catch (e) { return ''; }
-    }
-    function field(name, value) {
-        value = wellFormed ? apply(wellFormed, value, []) : apply(replace, value, [loneSurrogate, '\uFFFD']);
-        return name + '=' + encode(value);
-    }
-    function pageUrl() {
-        var url = text(apply(urlOf, doc, []));
-        // A document made by its parent (about:blank, about:srcdoc) speaks for its parent's address.
-        if (apply(slice, url, [0, 6]) === 'about:') url = text(apply(baseOf, doc, []));
-        return url;
-    }
-    function call(method, count, args) {
-        var body = field('m', method) + '&' + field('u', pageUrl());
-        for (var i = 0; i < count; i++) body += '&' + field('a', text(args[i]));
-        var request = new Request();
-        try {
-            apply(open, request, ['POST', ')JS";
-
-constexpr const char* EXTERNAL_SHIM_TAIL = R"JS(', false]);
-            apply(setHeader, request, ['Content-Type', 'text/plain;charset=UTF-8']);
-            apply(send, request, [body]);
-        } catch (e) {
-            return undefined;
-        }
-        if (apply(statusOf, request, []) !== 200) return undefined;
-        var reply = text(apply(replyOf, request, []));
-        var kind = apply(slice, reply, [0, 1]), rest = apply(slice, reply, [1]);
-        if (kind === 's') return rest;
-        if (kind === 'i') return toNumber(rest);
-        if (kind === 'b') return rest === '1';
-        return undefined;
-    }
-    function method(name, count) {
-        return function () { return call(name, count, arguments); };
-    }
-    var external = {};
-    for (var i = 0; i < methods.length; i++) external[methods[i][0]] = method(methods[i][0], methods[i][1]);
-    Object.freeze(external);
-    try {
-        Object.defineProperty(window, 'external', { value: external, writable: false, configurable: false });
-    } catch (e) {
-        window.external = external;
-    }
-})();
-)JS";
-
-std::string ExternalShim() {
-    std::string methods = "var methods = [";
-    for (const ExternalMethod& method : ExternalMethods()) {
-        if (methods.back() != '[') methods += ", ";
-        methods += "['" + std::string(method.name) + "', " + std::to_string(method.arguments) + "]";
-    }
-    methods += "];\n";
-    std::string shim = EXTERNAL_SHIM_HEAD;
-    shim += EXTERNAL_SCHEME;
-    shim += "://call";
-    shim += EXTERNAL_SHIM_TAIL;
-    // The table goes in front of the function body's first statement.
-    const std::size_t body = shim.find("'use strict';\n") + std::strlen("'use strict';\n");
-    shim.insert(body, "    " + methods);
-    return shim;
-}
-
-// One browser profile for the whole program: cookies, cache and storage are shared by every
-// view, as a page that logs in in one window is logged in in all of them.
-struct Profile {
-    WebKitWebContext* context { nullptr };
-    WebKitUserContentManager* content { nullptr };
-    WebKitSettings* settings { nullptr };
-};
-
-void OnExternalRequest(WebKitURISchemeRequest* request, gpointer);
-
-Profile& SharedProfile() {
-    static Profile profile = [] {
-        Profile made;
-        made.context = webkit_web_context_get_default();
-        webkit_web_context_register_uri_scheme(made.context, EXTERNAL_SCHEME, OnExternalRequest, nullptr, nullptr);
-        WebKitSecurityManager* security = webkit_web_context_get_security_manager(made.context);
-        // Calls come from pages of any origin, through the cross-origin rules (the reply allows
-        // the caller's origin), and from secure pages too.
-        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, EXTERNAL_SCHEME);
-        webkit_security_manager_register_uri_scheme_as_secure(security, EXTERNAL_SCHEME);
-        // Pages write no files: a download (a link with a download attribute, a response the
-        // view cannot show) ends as it starts.
-        g_signal_connect(made.context, "download-started",
-                         G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                             webkit_download_cancel(download);
-                         }),
-                         nullptr);
-
-        made.content = webkit_user_content_manager_new();
-        const std::string shim = ExternalShim();
-        WebKitUserScript* script =
-            webkit_user_script_new(shim.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(made.content, script);
-        webkit_user_script_unref(script);
-        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-            NO_SCROLL_BARS_CSS, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(made.content, sheet);
-        webkit_user_style_sheet_unref(sheet);
-
-        made.settings = webkit_settings_new();
-        // Pages open their windows freely: the owner decides about each (onNewWindowRequested).
-        webkit_settings_set_javascript_can_open_windows_automatically(made.settings, TRUE);
-        webkit_settings_set_enable_developer_extras(made.settings, FALSE);
-        return made;
-    }();
-    return profile;
-}
-
-std::string Text(const char* text) { return text ? text : ""; }
-
-// A view that shows nothing and lasts as long as the program. Every view made by Create is made
-// related to it, so all of them share one page process: a process of its own would cost each
-// view about a hundred megabytes, and its start would hold up the view's first page by 150 to
-// 250 ms. It opens no windows: a view related to a page that is just opening a window would take
-// the place the browser keeps for that window's view.
-WebKitWebView* ProcessAnchor() {
-    static WebKitWebView* const anchor = [] {
-        Profile& profile = SharedProfile();
-        auto* view =
-            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", profile.context, "user-content-manager",
-                                         profile.content, "settings", profile.settings, nullptr));
-        g_object_ref_sink(view);
-        return view;
-    }();
-    return anchor;
-}
-
-}  // namespace
-
-struct WebView::Impl {
-    WebView* owner { nullptr };
-    WebKitWebView* view { nullptr };
-    GtkWidget* container { nullptr };
-    // The widget is gone with its window: every operation does nothing from then on.
-    bool destroyed { false };
-    WindowRect rect;
-    // Pending asynchronous work: cancelled with the view, and its callbacks dropped.
-    GCancellable* cancellable { nullptr };
-    std::shared_ptr<int> alive { std::make_shared<int>(0) };
-    // The view whose page opened this one (CreateRelated), or null.
-    WebKitWebView* opener { nullptr };
-    std::deque<std::string> allowedWindows;
-    // The document's server answered with this status of 500 or above (set when its response is
-    // refused, read when the load then fails).
-    int serverError { 0 };
-    // A failed load's end is still to come (it follows load-failed), and a failure page is loading:
-    // the owner hears of the first and not of the second, which is no document of its own.
-    bool failedFinishPending { false };
-    bool failurePageLoading { false };
-    // A document that has not begun to arrive when this timer fires is stopped and reported as a
-    // failure: a server that takes the connection and never answers would otherwise keep the
-    // view loading for ever.
-    guint commitTimer { 0 };
-    bool timedOut { false };
-
-    void ArmCommitTimer();
-    void DisarmCommitTimer() {
-        if (commitTimer) g_source_remove(commitTimer);
-        commitTimer = 0;
-    }
-
-    bool Usable() const { return !destroyed; }
-
-    static Impl* Of(WebKitWebView* view) { return static_cast<Impl*>(g_object_get_data(G_OBJECT(view), IMPL_KEY)); }
-    static std::unique_ptr<WebView> Make(Window& parent, const WindowRect& rect, WebKitWebView* related);
-    void Connect();
-
-    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   Impl* self);
-    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, Impl* self);
-    static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Impl* self);
-    static void OnTitle(WebKitWebView* view, GParamSpec*, Impl* self);
-    static void OnProgress(WebKitWebView* view, GParamSpec*, Impl* self);
-    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, Impl* self);
-    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, Impl*) {
-        return TRUE;  // pages have no context menu
-    }
-    static void OnReadyToShow(WebKitWebView*, Impl* self);
-    static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error, Impl* self);
-    static void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Impl* self);
-    static void OnClose(WebKitWebView*, Impl* self);
-    static void OnWidgetDestroyed(GtkWidget*, Impl* self) { self->destroyed = true; }
-};
-
-namespace {
-
-// ---- window.external requests ----
-
-// Reads at most MAX_EXTERNAL_CALL_BYTES + 1 bytes of the request's body; false when there is
-// more (the call is too large to take).
-bool ReadBody(WebKitURISchemeRequest* request, std::string& body) {
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return true;
-    char buffer[16384];
-    bool fits = true;
-    for (;;) {
-        gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-        if (got <= 0) break;
-        body.append(buffer, static_cast<std::size_t>(got));
-        if (body.size() > MAX_EXTERNAL_CALL_BYTES) {
-            fits = false;
-            break;
-        }
-    }
-    g_object_unref(stream);
-    return fits;
-}
-
-void Reply(WebKitURISchemeRequest* request, const std::string& text, const char* origin) {
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
-    g_object_unref(stream);
-    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    // Every page may read its own answers; which pages a method serves is the client's rule.
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin && *origin ? origin : "*");
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-}
-
-// Runs on the user-interface thread while the calling page's process waits, blocked. The answer
-// is given before this returns and needs nothing of that process, so the two never wait for
-// each other.
-void OnExternalRequest(WebKitURISchemeRequest* request, gpointer) {
-    g_object_ref(request);
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const std::string origin = Text(headers ? soup_message_headers_get_one(headers, "Origin") : nullptr);
-    if (!method || std::strcmp(method, "POST") != 0) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "not a call");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        g_object_unref(request);
-        return;
-    }
-    std::string body;
-    ScriptValue result;
-    if (ReadBody(request, body)) {
-        if (std::optional<ExternalCall> call = DecodeExternalCall(body, origin)) {
-            WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-            WebView::Impl* impl = view ? WebView::Impl::Of(view) : nullptr;
-            if (impl && impl->owner->onExternalCall) {
-                // A copy: the handler may destroy the view.
-                auto handler = impl->owner->onExternalCall;
-                result = handler(*call);
-            }
-        }
-    }
-    Reply(request, EncodeScriptValue(result), origin.c_str());
-    g_object_unref(request);
-}
+using web::ContentFor;
+using web::EXTERNAL_SCHEME;
+using web::ProcessAnchor;
+using web::SharedProfile;
+using web::Text;
 
 // ---- asynchronous results ----
 
@@ -414,10 +130,11 @@ bool IsShowable(WebKitResponsePolicyDecision* decision) {
 
 // ---- creation and teardown ----
 
-std::unique_ptr<WebView> WebView::Impl::Make(Window& parent, const WindowRect& rect, WebKitWebView* related) {
+std::unique_ptr<WebView> WebView::Impl::Make(Window& parent, const WindowRect& rect,
+                                             std::span<const ExternalMethod> methods, WebKitWebView* related) {
     auto* container = static_cast<GtkWidget*>(parent.NativeContainer());
     if (!parent.IsAlive() || !container) return nullptr;
-    Profile& profile = SharedProfile();
+    web::Profile& profile = SharedProfile();
     auto* impl = new Impl();
     std::unique_ptr<WebView> webView(new WebView(impl));
     impl->owner = webView.get();
@@ -425,13 +142,14 @@ std::unique_ptr<WebView> WebView::Impl::Make(Window& parent, const WindowRect& r
     impl->rect = rect;
     impl->cancellable = g_cancellable_new();
     impl->opener = related;
+    impl->methods = methods;
     // Related to the opener for a page's new window, to the anchor otherwise: the view shares that
     // view's process, profile, scripts and settings.
-    impl->view =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related ? related : ProcessAnchor(),
-                                     "user-content-manager", profile.content, "settings", profile.settings, nullptr));
+    impl->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related ? related : ProcessAnchor(),
+                                              "user-content-manager", ContentFor(methods), "settings", profile.settings,
+                                              nullptr));
     g_object_ref_sink(impl->view);
-    g_object_set_data(G_OBJECT(impl->view), IMPL_KEY, impl);
+    g_object_set_data(G_OBJECT(impl->view), Impl::KEY, impl);
     impl->Connect();
     GtkWidget* widget = GTK_WIDGET(impl->view);
     gtk_widget_set_size_request(widget, std::max(1, rect.Width()), std::max(1, rect.Height()));
@@ -440,13 +158,14 @@ std::unique_ptr<WebView> WebView::Impl::Make(Window& parent, const WindowRect& r
     return webView;
 }
 
-std::unique_ptr<WebView> WebView::Create(Window& parent, const WindowRect& rect) {
-    return Impl::Make(parent, rect, nullptr);
+std::unique_ptr<WebView> WebView::Create(Window& parent, const WindowRect& rect,
+                                         std::span<const ExternalMethod> methods) {
+    return Impl::Make(parent, rect, methods, nullptr);
 }
 
 std::unique_ptr<WebView> WebView::CreateRelated(Window& parent, const WindowRect& rect, WebView& opener) {
     if (!opener.m_impl->Usable()) return nullptr;
-    return Impl::Make(parent, rect, opener.m_impl->view);
+    return Impl::Make(parent, rect, opener.m_impl->methods, opener.m_impl->view);
 }
 
 void WebView::Impl::Connect() {
@@ -470,7 +189,7 @@ WebView::~WebView() {
     g_cancellable_cancel(m_impl->cancellable);
     g_object_unref(m_impl->cancellable);
     g_signal_handlers_disconnect_matched(m_impl->view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, m_impl);
-    g_object_set_data(G_OBJECT(m_impl->view), IMPL_KEY, nullptr);
+    g_object_set_data(G_OBJECT(m_impl->view), Impl::KEY, nullptr);
     if (!m_impl->destroyed) gtk_widget_destroy(GTK_WIDGET(m_impl->view));
     g_object_unref(m_impl->view);
     delete m_impl;
@@ -504,19 +223,7 @@ std::string WebView::AddressForLoading(const std::string& url) {
     // Bytes an address cannot carry as they are (spaces, controls, anything above ASCII, such as
     // an account's GBK bytes) travel percent-encoded: the server decodes them back to the same
     // bytes. Everything else, escapes already in the address included, stays as given.
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(url.size());
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c >= 0x7F) {
-            encoded += '%';
-            encoded += HEX[c >> 4];
-            encoded += HEX[c & 0xF];
-        } else {
-            encoded += static_cast<char>(c);
-        }
-    }
-    return encoded;
+    return PercentEncode(url, [](unsigned char c) { return c <= 0x20 || c >= 0x7F; });
 }
 
 void WebView::Navigate(const std::string& url) {
@@ -825,91 +532,6 @@ void WebView::Impl::OnReadyToShow(WebKitWebView*, Impl* self) {
 
 void WebView::Impl::OnClose(WebKitWebView*, Impl* self) {
     if (self->owner->onCloseRequested) self->owner->onCloseRequested();
-}
-
-// ---- the profile's cached files ----
-
-namespace {
-
-// What a cache clearing reads and removes: the cached copies of files, nothing a page stored.
-constexpr WebKitWebsiteDataTypes CACHE_TYPES =
-    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
-
-using SiteList = std::function<void(std::vector<std::string>)>;
-using SiteFilter = std::function<bool(const std::string&)>;
-
-WebKitWebsiteDataManager* DataManager() { return webkit_web_context_get_website_data_manager(SharedProfile().context); }
-
-struct CacheRemoval {
-    SiteFilter select;
-    SiteList done;
-    std::vector<std::string> removed;
-};
-
-// Fetches the cache records and hands them to `next` (a list of WebKitWebsiteData, owned by the
-// callee; null on failure).
-void FetchCacheRecords(std::function<void(GList*)> next) {
-    auto* pending = new std::function<void(GList*)>(std::move(next));
-    webkit_website_data_manager_fetch(
-        DataManager(), CACHE_TYPES, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(GList*)>> next(static_cast<std::function<void(GList*)>*>(data));
-            GError* error = nullptr;
-            GList* records =
-                webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
-            if (error) g_error_free(error);
-            (*next)(records);
-        },
-        pending);
-}
-
-void FreeRecords(GList* records) {
-    g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-}
-
-}  // namespace
-
-void WebView::ListCachedSites(SiteList done) {
-    FetchCacheRecords([done = std::move(done)](GList* records) {
-        std::vector<std::string> sites;
-        for (GList* at = records; at; at = at->next)
-            sites.push_back(Text(webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(at->data))));
-        FreeRecords(records);
-        if (done) done(std::move(sites));
-    });
-}
-
-void WebView::RemoveCachedSites(SiteFilter select, SiteList done) {
-    auto removal = std::make_shared<CacheRemoval>(CacheRemoval { std::move(select), std::move(done), {} });
-    FetchCacheRecords([removal](GList* records) {
-        GList* chosen = nullptr;
-        for (GList* at = records; at; at = at->next) {
-            auto* record = static_cast<WebKitWebsiteData*>(at->data);
-            const std::string name = Text(webkit_website_data_get_name(record));
-            if (removal->select && removal->select(name)) {
-                chosen = g_list_prepend(chosen, webkit_website_data_ref(record));
-                removal->removed.push_back(name);
-            }
-        }
-        FreeRecords(records);
-        if (!chosen) {
-            if (removal->done) removal->done({});
-            return;
-        }
-        webkit_website_data_manager_remove(
-            DataManager(), CACHE_TYPES, chosen, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<std::shared_ptr<CacheRemoval>> held(static_cast<std::shared_ptr<CacheRemoval>*>(data));
-                CacheRemoval* removal = held->get();
-                GError* error = nullptr;
-                const bool ok =
-                    webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
-                if (error) g_error_free(error);
-                if (removal->done) removal->done(ok ? std::move(removal->removed) : std::vector<std::string> {});
-            },
-            new std::shared_ptr<CacheRemoval>(removal));
-        FreeRecords(chosen);
-    });
 }
 
 }  // namespace platform

@@ -103,7 +103,7 @@ protected:
 
 TEST_F(HtmlViewTest, PageCallsTheBridgeSynchronouslyThroughTheView) {
     std::vector<std::pair<int, std::string>> opened;
-    BridgeRegistration open = TheBridge().RegisterOpenGameWindow([&](int mode, const std::string& text) {
+    BridgeRegistration open = TheBridge().Register<BridgeSlot::OpenGameWindow>([&](int mode, const std::string& text) {
         opened.emplace_back(mode, text);
         return 7;
     });
@@ -124,8 +124,8 @@ TEST_F(HtmlViewTest, OnlyTheOperatorsPagesSignIn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         std::vector<std::string> accounts;
-        BridgeRegistration login =
-            TheBridge().RegisterUserLoginSuccess([&](const std::string& account) { accounts.push_back(account); });
+        BridgeRegistration login = TheBridge().Register<BridgeSlot::UserLoginSuccess>(
+            [&](const std::string& account) { accounts.push_back(account); });
         ASSERT_TRUE(Load(m_view, Page("bridge.html?run=signin", c.host)));
         ASSERT_TRUE(WaitForTitlePrefix(m_view, "bridge:"));
         EXPECT_EQ(accounts, c.signsIn ? std::vector<std::string> { "player" } : std::vector<std::string> {});

@@ -338,7 +338,7 @@ TEST_F(PopupFrameTest, APopupDeletedFromInsideItsPagesCallsGoesQuietly) {
                     [&](KXPopupFrame&, NewWindowTarget&, bool&, const std::string&) { popup.reset(); });
                 break;
             case InBridgeCall:
-                signIn = TheBridge().RegisterUserLoginSuccess([&](const std::string&) { popup.reset(); });
+                signIn = TheBridge().Register<BridgeSlot::UserLoginSuccess>([&](const std::string&) { popup.reset(); });
                 break;
         }
         popup->Navigate(Page(c.page));

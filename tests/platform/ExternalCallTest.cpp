@@ -16,18 +16,13 @@ namespace {
 
 constexpr const char* ORIGIN = "http://127.0.0.1:8080";
 constexpr const char* PAGE = "u=http%3A%2F%2F127.0.0.1%3A8080%2Fhall.html";
-
-TEST(ExternalCall, TheNineMethodsWithTheirArgumentCounts) {
-    std::vector<std::pair<std::string, int>> table;
-    for (const platform::ExternalMethod& method : platform::ExternalMethods())
-        table.emplace_back(std::string(method.name), method.arguments);
-    const std::vector<std::pair<std::string, int>> expected {
-        { "readLocalStorage", 0 }, { "writeLocalStorage", 1 }, { "readTrackInfo", 0 },
-        { "popupWindow", 1 },      { "closeWindow", 0 },       { "OnUserLoginSuccess", 1 },
-        { "OpenGameWindow", 2 },   { "GetShowType", 0 },       { "LogGameInfo", 1 },
-    };
-    EXPECT_EQ(table, expected);
-}
+// A client's table of methods.
+constexpr platform::ExternalMethod METHODS[] = {
+    { "readLocalStorage", 0 },
+    { "closeWindow", 0 },
+    { "OpenGameWindow", 2 },
+    { "LogGameInfo", 1 },
+};
 
 TEST(ExternalCall, DecodesMethodArgumentsAndAddress) {
     struct Case {
@@ -59,11 +54,12 @@ TEST(ExternalCall, DecodesMethodArgumentsAndAddress) {
         { "no method", "a=1", std::nullopt, "" },
         { "unknown method", "m=eval&a=1", std::nullopt, "" },
         { "names are case-sensitive", "m=readlocalstorage", std::nullopt, "" },
+        { "a name of another client's table", "m=GetShowType", std::nullopt, "" },
         { "empty body", "", std::nullopt, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<ExternalCall> call = DecodeExternalCall(c.body, ORIGIN);
+        std::optional<ExternalCall> call = DecodeExternalCall(c.body, ORIGIN, METHODS);
         ASSERT_EQ(call.has_value(), c.arguments.has_value());
         if (!call) continue;
         EXPECT_EQ(call->method, c.method);
@@ -96,7 +92,7 @@ TEST(ExternalCall, PageAddressCountsOnlyWhenTheBrowsersOriginVouchesForIt) {
             std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(*p));
             body += hex;
         }
-        std::optional<ExternalCall> call = DecodeExternalCall(body, c.origin);
+        std::optional<ExternalCall> call = DecodeExternalCall(body, c.origin, METHODS);
         ASSERT_TRUE(call);
         EXPECT_EQ(call->pageUrl, c.pageUrl);
     }
@@ -105,11 +101,11 @@ TEST(ExternalCall, PageAddressCountsOnlyWhenTheBrowsersOriginVouchesForIt) {
 TEST(ExternalCall, OversizedRequestIsNoCall) {
     std::string body = "m=LogGameInfo&a=";
     body += std::string(platform::MAX_EXTERNAL_CALL_BYTES - body.size(), 'x');
-    std::optional<ExternalCall> call = DecodeExternalCall(body, ORIGIN);
+    std::optional<ExternalCall> call = DecodeExternalCall(body, ORIGIN, METHODS);
     ASSERT_TRUE(call);
     EXPECT_EQ(call->arguments.at(0).size(), platform::MAX_EXTERNAL_CALL_BYTES - 16);
     body += 'x';
-    EXPECT_FALSE(DecodeExternalCall(body, ORIGIN));
+    EXPECT_FALSE(DecodeExternalCall(body, ORIGIN, METHODS));
 }
 
 TEST(ExternalCall, ResultsAreTaggedByKind) {

@@ -68,6 +68,13 @@ public:
 
 // A window on the display holding one web view, and the operator simulator serving the test
 // pages (/pages/..., tools/opsim).
+// The methods the test pages call on window.external.
+constexpr platform::ExternalMethod PAGE_METHODS[] = {
+    { "readLocalStorage", 0 }, { "writeLocalStorage", 1 }, { "readTrackInfo", 0 },
+    { "popupWindow", 1 },      { "closeWindow", 0 },       { "OnUserLoginSuccess", 1 },
+    { "OpenGameWindow", 2 },   { "GetShowType", 0 },       { "LogGameInfo", 1 },
+};
+
 class WebViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,7 +87,7 @@ protected:
         m_server = std::make_unique<test::OperatorSimulator>(m_dir.Path());
         m_window = OpenWindow(WindowRect { 40, 40, 40 + VIEW_WIDTH, 40 + VIEW_HEIGHT });
         ASSERT_TRUE(m_window);
-        m_view = WebView::Create(*m_window, WindowRect { 0, 0, VIEW_WIDTH, VIEW_HEIGHT });
+        m_view = WebView::Create(*m_window, WindowRect { 0, 0, VIEW_WIDTH, VIEW_HEIGHT }, PAGE_METHODS);
         ASSERT_TRUE(m_view);
         Watch(*m_view, m_finished);
     }
