@@ -25,9 +25,7 @@
 // DownloadCompleted, before any handler of the launcher's runs. Exits 0 after the road, 1 when a
 // step did not come within the timeout (30000 ms each), 2 on wrong arguments.
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -36,12 +34,13 @@
 #include "app/CTlvcApp.h"
 #include "base/Config.h"
 #include "base/ConfigKeys.h"
+#include "bench/RoadRunner.h"
+#include "game/GTHtmlView.h"
 #include "game/KXMainFrame.h"
 #include "launcher/CDlgLoginFrame.h"
 #include "launcher/CDlgProgress.h"
 #include "launcher/DlgLogin.h"
 #include "launcher/TLVBNFrame.h"
-#include "platform/MainLoopTimer.h"
 
 namespace {
 
@@ -51,20 +50,6 @@ constexpr int LAST_UPDATE_STAGE = 3;
 constexpr const char* SIGN_IN_SCRIPT =
     "(function () { document.getElementById('account').value = 'player7';"
     " document.getElementById('submit').click(); return 'ok'; })()";
-
-struct Options {
-    std::uint32_t settleMs { 2000 };
-    std::uint32_t holdMs { 4000 };
-    std::uint32_t timeoutMs { 30000 };
-};
-
-void Mark(const char* step) {
-    const long long ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    std::printf("%s %lld\n", step, ns);
-    std::fflush(stdout);
-}
 
 // The launcher, with a look at the two moments its own parts raise no signal for.
 class RoadFrame : public TLVBNFrame {
@@ -84,11 +69,14 @@ public:
 
 class RoadApp : public CTlvcApp {
 public:
-    explicit RoadApp(Options options) : m_options(options) {}
+    explicit RoadApp(bench::RoadTiming timing)
+        : m_road("road_client", timing, [this] {
+              SetExitCode(1);
+              if (m_frame && m_frame->IsWindow()) m_frame->DestroyWindow();
+          }) {}
     // The launcher's windows end before the application object's.
     ~RoadApp() override {
-        m_watchdog.Stop();
-        m_pause.Stop();
+        m_road.Stop();
         m_frame.reset();
     }
 
@@ -106,49 +94,43 @@ protected:
 private:
     void Begin() {
         CDlgLoginFrame* login = m_frame->LoginWindow();
-        if (!login) return Fail("the login window did not open");
-        Expect("login-loaded");
-        login->Panel().View().NavigateCompleted.connect([this](const std::string&) {
-            if (m_step == "login-loaded") Mark("login-committed");
-        });
-        login->Panel().View().DownloadCompleted.connect([this] {
-            if (m_step != "login-loaded") return;
-            Reached();
-            Pause([this] { SignIn(); });
-        });
+        if (!login) return m_road.Fail("the login window did not open");
+        m_road.Expect("login-loaded");
+        WatchPage(login->Panel().View(), "login", [this] { m_road.Settle([this] { SignIn(); }); });
         m_frame->onSignedIn = [this] {
-            if (m_step != "signed-in") return;
-            Reached();
-            Expect("hall-loaded");
+            if (m_road.Reach("signed-in")) m_road.Expect("hall-loaded");
         };
-        m_frame->HallView().NavigateCompleted.connect([this](const std::string&) {
-            if (m_step == "hall-loaded") Mark("hall-committed");
-        });
-        m_frame->HallView().DownloadCompleted.connect([this] {
-            if (m_step != "hall-loaded") return;
-            Reached();
-            m_hallLoaded = true;
-            Expect("update-done");
+        WatchPage(m_frame->HallView(), "hall", [this] {
+            m_road.Expect("update-done");
             if (m_lastStage) LastStage();
         });
         m_frame->onLastStage = [this] {
             m_lastStage = true;
-            if (m_step == "update-done" && m_hallLoaded) LastStage();
+            LastStage();
         };
     }
 
+    // Prints the page's commit and load in `view` while the road awaits that load, then runs
+    // `loaded`.
+    void WatchPage(GTHtmlView& view, const std::string& page, std::function<void()> loaded) {
+        view.NavigateCompleted.connect([this, page](const std::string&) { m_road.Committed(page); });
+        view.DownloadCompleted.connect([this, page, loaded = std::move(loaded)] {
+            if (m_road.Reach(page + "-loaded")) loaded();
+        });
+    }
+
     void SignIn() {
-        Expect("signed-in");
+        m_road.Expect("signed-in");
         CDlgLoginFrame* login = m_frame->LoginWindow();
         if (!login || !login->Panel().View().CallScript("eval", { SIGN_IN_SCRIPT })) {
-            Fail("the login page cannot be scripted");
+            m_road.Fail("the login page cannot be scripted");
         }
     }
 
+    // The update run may have reached its last stage before the hall page loaded: the road goes
+    // on once both have happened.
     void LastStage() {
-        Reached();
-        m_step.clear();
-        Pause([this] { OpenGame(); });
+        if (m_road.Reach("update-done")) m_road.Settle([this] { OpenGame(); });
     }
 
     void OpenGame() {
@@ -156,77 +138,30 @@ private:
         const std::string hall = ReadConfigString(config::GAME_VIEW_URL);
         const std::size_t path = hall.find('/', hall.find("://") + 3);
         const std::string address = hall.substr(0, path) + "/game.html?from=hall";
-        Expect("game-loaded");
-        Mark("game-open");
+        m_road.Expect("game-loaded");
+        bench::Mark("game-open");
         m_frame->OpenGameWindow(1, address);
         KXMainFrame* game = m_frame->GameWindow();
-        if (!game) return Fail("the game window did not open");
-        Mark("game-made");
-        game->GameView().NavigateCompleted.connect([this](const std::string&) {
-            if (m_step == "game-loaded") Mark("game-committed");
-        });
-        game->GameView().DownloadCompleted.connect([this] {
-            if (m_step != "game-loaded") return;
-            Reached();
-            m_step.clear();
-            m_watchdog.Stop();
-            m_pause.Start(m_options.holdMs, [this] {
-                Mark("done");
-                m_frame->DestroyWindow();
-            });
-        });
+        if (!game) return m_road.Fail("the game window did not open");
+        bench::Mark("game-made");
+        WatchPage(game->GameView(), "game", [this] { m_road.HoldThenEnd([this] { m_frame->DestroyWindow(); }); });
     }
 
-    void Expect(const char* step) {
-        m_step = step;
-        m_watchdog.Start(m_options.timeoutMs, [this] { Fail(("no " + m_step).c_str()); });
-    }
-    void Reached() {
-        m_watchdog.Stop();
-        Mark(m_step.c_str());
-    }
-    void Pause(std::function<void()> next) { m_pause.Start(m_options.settleMs, std::move(next)); }
-
-    void Fail(const char* why) {
-        std::fprintf(stderr, "road_client: %s\n", why);
-        SetExitCode(1);
-        m_step.clear();
-        m_pause.Stop();
-        m_watchdog.Stop();
-        if (m_frame && m_frame->IsWindow()) m_frame->DestroyWindow();
-    }
-
-    Options m_options;
     std::unique_ptr<RoadFrame> m_frame;
-    std::string m_step;
-    bool m_hallLoaded { false };
     bool m_lastStage { false };
-    platform::MainLoopTimer m_pause;
-    platform::MainLoopTimer m_watchdog;
+    bench::RoadRunner m_road;
 };
-
-bool ParseMs(const char* text, std::uint32_t& value) {
-    char* end = nullptr;
-    const unsigned long parsed = std::strtoul(text, &end, 10);
-    if (!*text || *end || parsed > 600000) return false;
-    value = static_cast<std::uint32_t>(parsed);
-    return true;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
+    bench::RoadTiming timing;
     for (int i = 1; i < argc; ++i) {
-        std::uint32_t* target = nullptr;
-        if (std::strcmp(argv[i], "--settle-ms") == 0) target = &options.settleMs;
-        if (std::strcmp(argv[i], "--hold-ms") == 0) target = &options.holdMs;
-        if (std::strcmp(argv[i], "--timeout-ms") == 0) target = &options.timeoutMs;
-        if (!target || i + 1 >= argc || !ParseMs(argv[++i], *target)) {
+        if (bench::ReadTimingOption(argc, argv, i, timing) != bench::OptionRead::Read) {
             std::fprintf(stderr, "usage: %s [--settle-ms N] [--hold-ms N] [--timeout-ms N]\n", argv[0]);
             return 2;
         }
     }
-    RoadApp app(options);
+    RoadApp app(timing);
     return app.Run(argc, argv);
 }

@@ -19,18 +19,13 @@
 // Nothing else: no skin, no settings, no page calls answered, no other window. Exits 0 after the
 // road, 1 when a page did not load within the timeout (30000 ms each), 2 on wrong arguments.
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/Application.h"
-#include "platform/MainLoopTimer.h"
+#include "bench/RoadRunner.h"
 #include "platform/WebView.h"
-#include "platform/Window.h"
 
 namespace {
 
@@ -51,131 +46,66 @@ struct Options {
     std::string hallUrl;
     std::string gameUrl;
     std::string title { "road floor" };
-    std::uint32_t settleMs { 2000 };
-    std::uint32_t holdMs { 4000 };
-    std::uint32_t timeoutMs { 30000 };
+    bench::RoadTiming timing;
 };
 
-void Mark(const char* step) {
-    const long long ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    std::printf("%s %lld\n", step, ns);
-    std::fflush(stdout);
-}
-
-platform::WindowRect Centred(Size size) {
-    const platform::WindowRect work = platform::Window::PrimaryWorkArea();
-    const int left = work.left + (work.Width() - size.width) / 2;
-    const int top = work.top + (work.Height() - size.height) / 2;
-    return platform::WindowRect { left, top, left + size.width, top + size.height };
-}
-
-class FloorApp : public platform::Application, public platform::WindowClient {
+class RoadFloor : public bench::FloorApp {
 public:
-    explicit FloorApp(Options options) : m_options(std::move(options)) {}
-    ~FloorApp() override {
-        m_timer.Stop();
-        m_watchdog.Stop();
+    explicit RoadFloor(Options options)
+        : FloorApp("road_floor"), m_options(std::move(options)), m_road("road_floor", m_options.timing, [this] {
+              SetExitCode(1);
+              CloseWindow();
+          }) {}
+    ~RoadFloor() override {
+        m_road.Stop();
         m_view.reset();
-        m_window.reset();
-    }
-
-    void OnClose() override {
-        if (m_window) m_window->Destroy();
-    }
-    void OnDestroy() override {
-        m_view.reset();
-        MainWindowDestroyed();
     }
 
 protected:
     bool InitInstance() override {
-        if (!InitToolkit()) {
-            std::fprintf(stderr, "road_floor needs a display\n");
-            SetExitCode(2);
-            return false;
-        }
-        platform::WindowCreateParams params;
-        params.rect = Centred(LOGIN_WINDOW);
-        params.title = m_options.title;
-        params.style = platform::WS_POPUP;
-        if (!platform::Window::Create(*this, params, m_window)) return false;
+        if (!OpenWindow(m_options.title, LOGIN_WINDOW.width, LOGIN_WINDOW.height)) return false;
         m_view =
-            platform::WebView::Create(*m_window, { LOGIN_VIEW_LEFT, LOGIN_VIEW_TOP, LOGIN_VIEW_LEFT + LOGIN_VIEW.width,
-                                                   LOGIN_VIEW_TOP + LOGIN_VIEW.height });
+            platform::WebView::Create(Window(), { LOGIN_VIEW_LEFT, LOGIN_VIEW_TOP, LOGIN_VIEW_LEFT + LOGIN_VIEW.width,
+                                                  LOGIN_VIEW_TOP + LOGIN_VIEW.height });
         if (!m_view) return false;
         m_view->onLoadFinished = [this](const std::string&) { OnLoaded(); };
         m_view->onNavigationCommitted = [this](const std::string&) {
-            if (m_step == "login-loaded") Mark("login-committed");
-            if (m_step == "hall-loaded") Mark("hall-committed");
-            if (m_step == "game-loaded") Mark("game-committed");
+            for (const char* page : { "login", "hall", "game" }) m_road.Committed(page);
         };
-        Load(m_options.loginUrl, "login-loaded");
-        m_window->Show(platform::SW_SHOW);
-        MainWindowCreated();
+        m_road.Expect("login-loaded");
+        m_view->Navigate(m_options.loginUrl);
+        ShowWindow();
         return true;
     }
+    // Overridden from bench::FloorApp:
+    void OnWindowGone() override { m_view.reset(); }
 
 private:
-    void Load(const std::string& url, const char* step) {
-        m_step = step;
-        m_watchdog.Start(m_options.timeoutMs, [this] {
-            std::fprintf(stderr, "road_floor: no %s\n", m_step.c_str());
-            SetExitCode(1);
-            m_step.clear();
-            m_timer.Stop();
-            if (m_window) m_window->Destroy();
-        });
+    // Resizes window and view to `size` and loads `url` into the view, the road's next step.
+    void Open(const std::string& page, Size size, const std::string& url) {
+        bench::Mark((page + "-open").c_str());
+        Window().SetBounds(bench::CentredOnScreen(size.width, size.height));
+        m_view->SetBounds({ 0, 0, size.width, size.height });
+        m_road.Expect(page + "-loaded");
         m_view->Navigate(url);
     }
 
-    // Resizes window and view to `size` and loads `url` into the view.
-    void Open(Size size, const std::string& url, const char* step) {
-        m_window->SetBounds(Centred(size));
-        m_view->SetBounds({ 0, 0, size.width, size.height });
-        Load(url, step);
-    }
-
     void OnLoaded() {
-        if (m_step.empty()) return;
-        m_watchdog.Stop();
-        const std::string step = m_step;
-        m_step.clear();
-        Mark(step.c_str());
+        const std::string step = m_road.Awaited();
+        if (!m_road.Reach(step)) return;
         if (step == "login-loaded") {
-            m_timer.Start(m_options.settleMs, [this] {
-                Mark("hall-open");
-                Open(HALL_VIEW, m_options.hallUrl, "hall-loaded");
-            });
+            m_road.Settle([this] { Open("hall", HALL_VIEW, m_options.hallUrl); });
         } else if (step == "hall-loaded") {
-            m_timer.Start(m_options.settleMs, [this] {
-                Mark("game-open");
-                Open(GAME_VIEW, m_options.gameUrl, "game-loaded");
-            });
+            m_road.Settle([this] { Open("game", GAME_VIEW, m_options.gameUrl); });
         } else {
-            m_timer.Start(m_options.holdMs, [this] {
-                Mark("done");
-                m_window->Destroy();
-            });
+            m_road.HoldThenEnd([this] { CloseWindow(); });
         }
     }
 
     Options m_options;
-    std::unique_ptr<platform::Window> m_window;
     std::unique_ptr<platform::WebView> m_view;
-    std::string m_step;
-    platform::MainLoopTimer m_timer;
-    platform::MainLoopTimer m_watchdog;
+    bench::RoadRunner m_road;
 };
-
-bool ParseMs(const char* text, std::uint32_t& value) {
-    char* end = nullptr;
-    const unsigned long parsed = std::strtoul(text, &end, 10);
-    if (!*text || *end || parsed > 600000) return false;
-    value = static_cast<std::uint32_t>(parsed);
-    return true;
-}
 
 }  // namespace
 
@@ -184,12 +114,9 @@ int main(int argc, char** argv) {
     int positional = 0;
     bool ok = true;
     for (int i = 1; i < argc && ok; ++i) {
-        std::uint32_t* ms = nullptr;
-        if (std::strcmp(argv[i], "--settle-ms") == 0) ms = &options.settleMs;
-        if (std::strcmp(argv[i], "--hold-ms") == 0) ms = &options.holdMs;
-        if (std::strcmp(argv[i], "--timeout-ms") == 0) ms = &options.timeoutMs;
-        if (ms) {
-            ok = i + 1 < argc && ParseMs(argv[++i], *ms);
+        const bench::OptionRead timing = bench::ReadTimingOption(argc, argv, i, options.timing);
+        if (timing != bench::OptionRead::NotTiming) {
+            ok = timing == bench::OptionRead::Read;
         } else if (std::strcmp(argv[i], "--title") == 0) {
             ok = i + 1 < argc;
             if (ok) options.title = argv[++i];
@@ -207,6 +134,6 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    FloorApp app(std::move(options));
+    RoadFloor app(std::move(options));
     return app.Run(argc, argv);
 }

@@ -24,35 +24,16 @@ import os
 import random
 import re
 import shutil
-import socket
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from benchrun import ROOT, end, free_port, median, start_nginx, start_resource_server, stop_resource_server
+
 SERVER_CORE = "0"
 CLIENT_CORE = "1"
 BIG_NAME = "media/big.mp3"
 BIG_SIZE = 50 << 20
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_listening(port, timeout=10.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return
-        except OSError:
-            time.sleep(0.05)
-    raise RuntimeError("nothing listens on port %d" % port)
 
 
 def generate(update, count):
@@ -87,72 +68,6 @@ def write_lua(work, paths, close):
         f.write("request = function()\n")
         f.write("  i = i %% #paths + 1\n  return wrk.format(\"GET\", paths[i], %s)\nend\n" % headers)
     return script
-
-
-def start_ours(build, program):
-    binary = os.path.join(build, "bin", "resource_server")
-    proc = subprocess.Popen(["taskset", "-c", SERVER_CORE, binary, program], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, text=True)
-    line = proc.stdout.readline().strip()
-    if not line.isdigit():
-        proc.kill()
-        raise RuntimeError("resource_server printed %r" % line)
-    port = int(line)
-    wait_listening(port)
-    return proc, port
-
-
-def stop_ours(proc):
-    proc.stdin.close()
-    proc.wait(timeout=10)
-
-
-def start_nginx(work, root):
-    port = free_port()
-    conf_dir = os.path.join(work, "nginx")
-    os.makedirs(conf_dir, exist_ok=True)
-    conf = os.path.join(conf_dir, "nginx.conf")
-    temp = lambda name: os.path.join(conf_dir, name)
-    user = "user root;\n" if os.geteuid() == 0 else ""
-    with open(conf, "w") as f:
-        f.write(f"""{user}worker_processes 1;
-daemon off;
-pid {temp('nginx.pid')};
-error_log {temp('error.log')} warn;
-events {{ worker_connections 1024; }}
-http {{
-    include /etc/nginx/mime.types;
-    default_type application/octet-stream;
-    access_log off;
-    sendfile on;
-    tcp_nodelay on;
-    keepalive_timeout 65;
-    keepalive_requests 1000000;
-    client_body_temp_path {temp('body')};
-    proxy_temp_path {temp('proxy')};
-    fastcgi_temp_path {temp('fastcgi')};
-    uwsgi_temp_path {temp('uwsgi')};
-    scgi_temp_path {temp('scgi')};
-    server {{
-        listen 127.0.0.1:{port};
-        root {root};
-        autoindex off;
-    }}
-}}
-""")
-    proc = subprocess.Popen(["taskset", "-c", SERVER_CORE, "nginx", "-c", conf, "-p", conf_dir],
-                            stderr=subprocess.DEVNULL)
-    wait_listening(port)
-    return proc, port
-
-
-def stop_nginx(proc):
-    proc.terminate()
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 UNITS = {"us": 1e-6, "ms": 1e-3, "s": 1.0, "m": 60.0}
@@ -213,8 +128,12 @@ def main():
         scenarios = [s for s in scenarios if args.only in s[0]]
     results = {name: {"ours": [], "nginx": []} for name, _ in scenarios}
 
-    ours, ours_port = start_ours(args.build, program)
-    nginx, nginx_port = start_nginx(work, update)
+    pinned = ["taskset", "-c", SERVER_CORE]
+    ours, ours_port = start_resource_server(args.build, program, pinned)
+    nginx_port = free_port()
+    nginx = start_nginx(os.path.join(work, "nginx"), update, nginx_port, [
+        "include /etc/nginx/mime.types;", "default_type application/octet-stream;", "tcp_nodelay on;",
+        "keepalive_requests 1000000;"], pinned)
     try:
         # Warm the page cache and both servers.
         for port in (ours_port, nginx_port):
@@ -237,8 +156,8 @@ def main():
                             name, who, result["rps"], result["p99"] * 1e3, result["bytes"] / 2**20), file=sys.stderr)
             print("round %d of %d done" % (round_index + 1, args.rounds), file=sys.stderr)
     finally:
-        stop_ours(ours)
-        stop_nginx(nginx)
+        stop_resource_server(ours)
+        end(nginx)
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)
 
@@ -247,7 +166,7 @@ def main():
                                                        "ratio"))
     for name, _ in scenarios:
         runs = results[name]
-        med = lambda who, key: statistics.median(r[key] for r in runs[who])
+        med = lambda who, key: median(runs[who], key)
         best = lambda who, key, pick=max: pick(r[key] for r in runs[who])
         if name.startswith("50 MB"):
             o, n = med("ours", "bytes"), med("nginx", "bytes")

@@ -36,19 +36,18 @@ floor's (exit status 0 when met). Nothing here runs in CI.
 import argparse
 import os
 import shutil
-import signal
-import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from benchrun import (LOGIN_TITLE, ROOT, add_contender_arguments, contender_env, median, program_dir, require,
+                      run_env, shown_at, start_bus, start_watch, stop_session, turns)
+
 sys.path.insert(0, os.path.join(ROOT, "tools", "opsim"))
 import opsim  # noqa: E402
 
-LOGIN_TITLE = "Talvane微端登录"
 FLOOR_TITLE = "startup floor"
 PAGE_PATH = "/bench/login.html"
 LOADED_PATH = "/bench/loaded"
@@ -107,17 +106,6 @@ def start_simulator(work):
     return sim, server, "http://127.0.0.1:%d" % server.server_address[1]
 
 
-def client_program_dir(work, name, executable, build):
-    """A program directory: a copy of the executable (its own path is read through /proc/self/exe,
-    which names the target of a link), the skin linked, urls.config naming the simulator."""
-    folder = os.path.join(work, name)
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    shutil.copy2(executable, os.path.join(folder, "Tlvc"))
-    os.symlink(os.path.join(build, "bin", "skin"), os.path.join(folder, "skin"))
-    return folder
-
-
 def write_urls_config(folder, base):
     keys = {"loginurl": base + PAGE_PATH, "gameviewurl": base + "/pages/hall.html", "kxmainurl": "",
             "mainpage": base + "/", "resourceurl": base + "/220_9/", "logstat": base + "/mc_log",
@@ -127,73 +115,18 @@ def write_urls_config(folder, base):
         f.write("[URLS]\r\n" + "".join("%s=%s\r\n" % item for item in keys.items()))
 
 
-def session_members(sid):
-    """Processes of session `sid` still there (zombies not counted)."""
-    members = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        fields = stat[stat.rfind(")") + 2:].split()
-        if fields[0] != "Z" and int(fields[3]) == sid:
-            members.append((int(name), stat[stat.find("(") + 1:stat.rfind(")")]))
-    return members
-
-
-def stop(process):
-    """SIGTERM to a process started as the leader of a session of its own (a contender, the bus),
-    then waits for the session to empty. Returns the names of processes that stayed and had to be
-    killed."""
-    sid = process.pid
-    if process.poll() is None:
-        process.send_signal(signal.SIGTERM)
-    try:
-        process.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-        return ["the contender itself"]
-    deadline = time.monotonic() + 5
-    while session_members(sid) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    stray = session_members(sid)
-    for pid, _ in stray:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    return [name for _, name in stray]
-
-
 def run_once(kind, command, title, sim, build, work, index, env_base):
     private = os.path.join(work, "runs", "%s-%02d" % (kind, index))
-    shutil.rmtree(private, ignore_errors=True)
-    env = dict(env_base)
-    for variable, sub in (("XDG_RUNTIME_DIR", "runtime"), ("XDG_DATA_HOME", "data"),
-                          ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config")):
-        os.makedirs(os.path.join(private, sub))
-        env[variable] = os.path.join(private, sub)
-    os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
-
-    watch = subprocess.Popen([os.path.join(build, "bin", "startup_watch"), title, "--timeout-ms",
-                              str(WAIT_SECONDS * 1000)], stdout=subprocess.PIPE, text=True)
-    if watch.stdout.readline().strip() != "ready":
-        watch.kill()
-        sys.exit("startup_watch could not listen to the display")
+    env = run_env(env_base, private)
     sim.log.reset()
+    watch = start_watch(build, title, WAIT_SECONDS)
     with open(os.path.join(private, "output.txt"), "w") as output:
         start = time.monotonic_ns()
         process = subprocess.Popen(command, env=env, stdout=output, stderr=output, start_new_session=True)
-    shown_line = watch.stdout.readline().split()
-    watch.wait()
-    shown = int(shown_line[1]) if len(shown_line) == 2 and shown_line[0] == "shown" else None
+    shown = shown_at(watch)
     loaded = sim.log.wait_for(LOADED_PATH, WAIT_SECONDS)
     request = sim.log.wait_for(PAGE_PATH, 0)
-    stray = stop(process)
+    stray = stop_session(process)
     if shown is None or loaded is None or request is None:
         sys.exit("%s run %d: %s (see %s)" % (kind, index, "the window did not show" if shown is None
                                               else "the page did not load", private))
@@ -203,45 +136,25 @@ def run_once(kind, command, title, sim, build, work, index, env_base):
     return {"request": (request - start) / 1e6, "shown": (shown - start) / 1e6, "loaded": (loaded - start) / 1e6}
 
 
-def start_bus():
-    """A session bus of its own; its services' chatter is dropped."""
-    process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                               start_new_session=True)
-    address = process.stdout.readline().strip()
-    if not address:
-        process.kill()
-        sys.exit("dbus-daemon did not start")
-    return process, address
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--runs", type=int, default=20)
-    parser.add_argument("--warmup", type=int, default=2, help="rounds run first and not counted")
-    parser.add_argument("--work", default=None, help="folder for the run (a temporary one by default)")
-    parser.add_argument("--no-bus", action="store_true", help="no session bus for the contenders")
-    parser.add_argument("--verbose", action="store_true", help="print every run")
+    add_contender_arguments(parser, runs=20, warmup=2)
     parser.add_argument("--other-client", metavar="EXE",
                         help="another build of the client, run as a third contender in the same rounds "
                              "(a before-and-after comparison)")
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        sys.exit("needs a display: xvfb-run -a -s \"-screen 0 1280x1024x24\" python3 bench/startup_bench.py")
     build = os.path.abspath(args.build)
-    for program in ("Tlvc", "startup_floor", "startup_watch"):
-        if not os.path.exists(os.path.join(build, "bin", program)):
-            sys.exit("build the targets Tlvc, startup_floor and startup_watch first (%s/bin)" % build)
+    require("startup_bench.py", build, ["Tlvc", "startup_floor", "startup_watch"])
 
     work = args.work or tempfile.mkdtemp(prefix="tlv-startup-bench-")
     os.makedirs(work, exist_ok=True)
     sim, server, base = start_simulator(work)
-    clients = {"client": client_program_dir(work, "client", os.path.join(build, "bin", "Tlvc"), build)}
+    executables = {"client": os.path.join(build, "bin", "Tlvc")}
     if args.other_client:
-        clients["other"] = client_program_dir(work, "other", os.path.abspath(args.other_client), build)
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_SESSION"))}
-    env["NO_AT_BRIDGE"] = "1"   # no accessibility bus is asked for, by either contender
+        executables["other"] = os.path.abspath(args.other_client)
+    clients = {name: program_dir(os.path.join(work, name), build, {"Tlvc": executable})
+               for name, executable in executables.items()}
+    env = contender_env()
     bus = None
     if args.no_bus:
         # An address that leads nowhere: unset, the libraries would start a bus through the display.
@@ -254,25 +167,21 @@ def main():
     results = {name: [] for name in contenders}
     names = list(contenders)
     try:
-        for round_index in range(args.warmup + args.runs):
-            # Each contender takes each place in the order in turn.
-            shift = round_index % len(names)
-            order = names[shift:] + names[:shift]
-            for name in order:
-                if name in clients:
-                    write_urls_config(clients[name], base)   # as the client found it the first time
-                command, title = contenders[name]
-                figures = run_once(name, command, title, sim, build, work, round_index, env)
-                counted = round_index >= args.warmup
-                if counted:
-                    results[name].append(figures)
-                if args.verbose:
-                    print("%s %-6s request %7.1f ms  shown %7.1f ms  loaded %7.1f ms" % (
-                        "run " if counted else "warm", name, figures["request"], figures["shown"],
-                        figures["loaded"]), flush=True)
+        for round_index, name in turns(names, args.warmup + args.runs):
+            if name in clients:
+                write_urls_config(clients[name], base)   # as the client found it the first time
+            command, title = contenders[name]
+            figures = run_once(name, command, title, sim, build, work, round_index, env)
+            counted = round_index >= args.warmup
+            if counted:
+                results[name].append(figures)
+            if args.verbose:
+                print("%s %-6s request %7.1f ms  shown %7.1f ms  loaded %7.1f ms" % (
+                    "run " if counted else "warm", name, figures["request"], figures["shown"],
+                    figures["loaded"]), flush=True)
     finally:
         if bus:
-            stop(bus)   # with the services it started for the contenders
+            stop_session(bus)   # with the services it started for the contenders
         server.shutdown()
         if not args.work:
             shutil.rmtree(work, ignore_errors=True)
@@ -283,12 +192,12 @@ def main():
     ratios = {}
     for figure, label in (("request", "page requested at simulator"), ("shown", "window shown (mapped)"),
                           ("loaded", "page loaded")):
-        floor = statistics.median(r[figure] for r in results["floor"])
+        floor = median(results["floor"], figure)
         line = "  %-28s" % label
         for name in others:
-            median = statistics.median(r[figure] for r in results[name])
-            ratios[(name, figure)] = median / floor
-            line += " %9.1f %6.2f" % (median, median / floor)
+            mine = median(results[name], figure)
+            ratios[(name, figure)] = mine / floor
+            line += " %9.1f %6.2f" % (mine, mine / floor)
         print(line + " %9.1f" % floor)
     met = ratios[("client", "shown")] <= TARGET
     print("target: client's window shown within %.1f times the floor's: %s" % (TARGET, "met" if met else "NOT met"))

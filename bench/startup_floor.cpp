@@ -11,62 +11,36 @@
 #include <memory>
 #include <string>
 
-#include "platform/Application.h"
+#include "bench/RoadRunner.h"
 #include "platform/WebView.h"
-#include "platform/Window.h"
 
 namespace {
 
 constexpr int WIDTH = 371;
 constexpr int HEIGHT = 520;
 
-class FloorWindow : public platform::WindowClient {
+class StartupFloor : public bench::FloorApp {
 public:
-    void OnClose() override {
-        if (window) window->Destroy();
-    }
-    void OnDestroy() override {
-        view.reset();
-        if (platform::Application* app = platform::Application::Current()) app->MainWindowDestroyed();
-    }
-
-    std::unique_ptr<platform::Window> window;
-    std::unique_ptr<platform::WebView> view;
-};
-
-class FloorApp : public platform::Application {
-public:
-    FloorApp(std::string url, std::string title) : m_url(std::move(url)), m_title(std::move(title)) {}
+    StartupFloor(std::string url, std::string title)
+        : FloorApp("startup_floor"), m_url(std::move(url)), m_title(std::move(title)) {}
 
 protected:
     bool InitInstance() override {
-        if (!InitToolkit()) {
-            std::fprintf(stderr, "startup_floor needs a display\n");
-            SetExitCode(2);
-            return false;
-        }
-        const platform::WindowRect work = platform::Window::PrimaryWorkArea();
-        platform::WindowCreateParams params;
-        params.rect = platform::WindowRect { work.left + (work.Width() - WIDTH) / 2,
-                                             work.top + (work.Height() - HEIGHT) / 2, 0, 0 };
-        params.rect.right = params.rect.left + WIDTH;
-        params.rect.bottom = params.rect.top + HEIGHT;
-        params.title = m_title;
-        params.style = platform::WS_POPUP;
-        if (!platform::Window::Create(m_client, params, m_client.window)) return false;
-        m_client.view = platform::WebView::Create(*m_client.window, { 0, 0, WIDTH, HEIGHT });
-        if (!m_client.view) return false;
-        m_client.view->Navigate(m_url);
+        if (!OpenWindow(m_title, WIDTH, HEIGHT)) return false;
+        m_view = platform::WebView::Create(Window(), { 0, 0, WIDTH, HEIGHT });
+        if (!m_view) return false;
+        m_view->Navigate(m_url);
         // Shown with its view in it and the page on its way, as a window that shows a page is.
-        m_client.window->Show(platform::SW_SHOW);
-        MainWindowCreated();
+        ShowWindow();
         return true;
     }
+    // Overridden from bench::FloorApp:
+    void OnWindowGone() override { m_view.reset(); }
 
 private:
     std::string m_url;
     std::string m_title;
-    FloorWindow m_client;
+    std::unique_ptr<platform::WebView> m_view;
 };
 
 }  // namespace
@@ -76,6 +50,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s URL [TITLE]\n", argv[0]);
         return 2;
     }
-    FloorApp app(argv[1], argc > 2 ? argv[2] : "startup floor");
+    StartupFloor app(argv[1], argc > 2 ? argv[2] : "startup floor");
     return app.Run(argc, argv);
 }

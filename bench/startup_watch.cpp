@@ -11,27 +11,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "bench/RoadRunner.h"
 #include "platform/SyntheticDesktop.h"
 #include "platform/Window.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    std::uint32_t timeoutMs = 30000;
+    const bool timeoutGiven = argc == 4 && std::strcmp(argv[2], "--timeout-ms") == 0;
+    if (!(argc == 2 || (timeoutGiven && bench::ParseMs(argv[3], timeoutMs)))) {
         std::fprintf(stderr, "usage: %s TITLE [--timeout-ms N]\n", argv[0]);
         return 2;
-    }
-    long timeoutMs = 30000;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--timeout-ms") == 0 && i + 1 < argc) {
-            timeoutMs = std::max(1L, std::atol(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s TITLE [--timeout-ms N]\n", argv[0]);
-            return 2;
-        }
     }
     if (!platform::Window::OpenDisplay()) {
         std::fprintf(stderr, "startup_watch needs a display\n");
@@ -44,9 +37,8 @@ int main(int argc, char** argv) {
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    const auto shown = watch.Wait(std::chrono::milliseconds(timeoutMs));
+    const auto shown = watch.Wait(std::chrono::milliseconds(std::max<std::uint32_t>(1, timeoutMs)));
     if (!shown) return 1;
-    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(shown->time_since_epoch()).count();
-    std::printf("shown %lld\n", ns);
+    bench::PrintMoment("shown", *shown);
     return 0;
 }

@@ -29,20 +29,12 @@ import hashlib
 import os
 import random
 import shutil
-import signal
-import socket
 import statistics
 import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+from benchrun import ROOT, end, free_port, start_demo_operator, start_nginx
 
 
 def tcp_active_opens():
@@ -85,46 +77,6 @@ def generate(work, count):
     return files + ["config/FileVersion.xml", "config/simplified/Res.xml"], max(sizes)
 
 
-def start_nginx(work, port):
-    conf = os.path.join(work, "nginx.conf")
-    user = "user root;\n" if os.getuid() == 0 else ""
-    with open(conf, "w") as f:
-        f.write("""%sworker_processes 1;
-daemon off;
-pid %s/nginx.pid;
-error_log %s/nginx-error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_timeout 65;
-  keepalive_requests 100000;
-  client_body_temp_path %s/tmp;
-  proxy_temp_path %s/tmp;
-  fastcgi_temp_path %s/tmp;
-  uwsgi_temp_path %s/tmp;
-  scgi_temp_path %s/tmp;
-  types { application/octet-stream swf png tlvc; text/xml xml; }
-  server {
-    listen 127.0.0.1:%d;
-    root %s/remote;
-  }
-}
-""" % ((user,) + (work,) * 7 + (port, work)))
-    os.makedirs(os.path.join(work, "tmp"), exist_ok=True)
-    proc = subprocess.Popen(["nginx", "-c", conf, "-p", work], stderr=subprocess.DEVNULL)
-    deadline = time.time() + 10
-    while time.time() < deadline:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return proc
-        except OSError:
-            time.sleep(0.05)
-    proc.kill()
-    sys.exit("nginx did not start; see %s/nginx-error.log" % work)
-
-
 def timed(cmd, **kw):
     start = time.perf_counter()
     result = subprocess.run(cmd, stdout=subprocess.DEVNULL, **kw)
@@ -150,7 +102,9 @@ def main():
     print("generating %d files ..." % (args.files + 3), flush=True)
     paths, largest = generate(work, args.files)
     port = free_port()
-    nginx = start_nginx(work, port)
+    nginx = start_nginx(os.path.join(work, "nginx"), os.path.join(work, "remote"), port, [
+        "tcp_nopush on;", "keepalive_requests 100000;",
+        "types { application/octet-stream swf png tlvc; text/xml xml; }"])
     base = "http://127.0.0.1:%d/220_9/" % port
 
     program = os.path.join(work, "prog")
@@ -222,10 +176,9 @@ def main():
         subprocess.run([update_run, program, "--no-reuse"], stdout=subprocess.DEVNULL)
         opens_no_reuse = tcp_active_opens() - opens_before
     finally:
-        nginx.send_signal(signal.SIGQUIT)
-        nginx.wait(timeout=10)
+        end(nginx)
 
-    demo = demo_repair(update_run, work, args.rounds) if args.demo else None
+    demo = demo_repair(update_run, args.build, work, args.rounds) if args.demo else None
 
     ma, mb, mc, mn = (statistics.median(x) for x in (a, b, c, a_no_reuse))
     print()
@@ -269,23 +222,13 @@ def md5sum_ms(files):
     return (time.perf_counter() - start) * 1000
 
 
-def demo_repair(update_run, work, rounds):
+def demo_repair(update_run, build, work, rounds):
     """(g): the demo operator's resources fetched into a cache of their own, then repaired."""
-    resources = os.path.join(ROOT, "build", "demo-operator")
     program = os.path.join(work, "prog-demo")
     shutil.rmtree(program, ignore_errors=True)
     os.makedirs(program)
-    port_file = os.path.join(work, "demo.port")
-    if os.path.exists(port_file):
-        os.remove(port_file)
-    operator = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "opsim", "opsim.py"), "--demo", resources,
-                                 "--urls-config", os.path.join(program, "urls.config"), "--port-file", port_file],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    operator, _ = start_demo_operator(build, os.path.join(program, "urls.config"), os.path.join(work, "demo.port"))
     try:
-        for _ in range(100):
-            if os.path.exists(port_file) and open(port_file).read().strip():
-                break
-            time.sleep(0.1)
         if subprocess.run([update_run, program], stdout=subprocess.DEVNULL).returncode != 0:
             sys.exit("update_run failed on the demo's resources")
         cached = [os.path.join(dp, f) for dp, _, fs in os.walk(os.path.join(program, "update")) for f in fs]
@@ -295,8 +238,7 @@ def demo_repair(update_run, work, rounds):
             md5.append(md5sum_ms(cached))
         return len(cached), statistics.median(repair), statistics.median(md5), statistics.median(repair) / statistics.median(md5)
     finally:
-        operator.terminate()
-        operator.wait(timeout=10)
+        end(operator)
 
 
 if __name__ == "__main__":
