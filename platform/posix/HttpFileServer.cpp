@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
@@ -11,22 +10,21 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
-#include <deque>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 #define H2O_USE_LIBUV 0
 #include <h2o.h>
+
+#include "platform/HttpValidators.h"
+#include "platform/posix/BeneathOpen.h"
 
 namespace platform {
 namespace {
@@ -43,7 +41,6 @@ constexpr auto CLOSE_GRACE = std::chrono::milliseconds(1000);
 constexpr std::size_t READ_PIECE = 256 * 1024;
 
 std::atomic<bool> failBindForTesting { false };
-std::atomic<bool> noOpenat2ForTesting { false };
 
 // A write to a connection whose peer has gone raises SIGPIPE, which would end the process; the
 // polling thread keeps it blocked and gets EPIPE instead.
@@ -72,97 +69,6 @@ bool IsPlainFilePath(std::string_view path) {
     }
 }
 
-// The names of a relative path, without empty ones and ".".
-void PushNamesFront(std::string_view path, std::deque<std::string>* names) {
-    std::vector<std::string> found;
-    while (!path.empty()) {
-        std::size_t slash = path.find('/');
-        std::string_view name = path.substr(0, slash);
-        if (!name.empty() && name != ".") found.emplace_back(name);
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    names->insert(names->begin(), found.begin(), found.end());
-}
-
-// Kernels before 5.6 have no openat2; the walk is then made here, by the same rules. Name by
-// name from the root, each name is opened relative to the directory before it without following
-// a link, so a link swapped in meanwhile is met as a link and never passed through. A link's
-// target is walked in place of its name; ".." returns to the directory the walk came from and
-// never rises above the root, even on the way back in; an absolute target, or more than
-// MAX_LINKS links, ends the walk. -1 with errno set when the walk fails.
-int OpenBeneathByWalk(int rootFd, const char* relative) {
-    constexpr int MAX_LINKS = 40;
-    std::vector<int> directories;  // the directories walked into below the root, innermost last
-    auto fail = [&directories](int error) {
-        for (int fd : directories) close(fd);
-        errno = error;
-        return -1;
-    };
-    std::deque<std::string> names;
-    PushNamesFront(relative, &names);
-    int links = 0;
-    while (!names.empty()) {
-        const std::string name = std::move(names.front());
-        names.pop_front();
-        if (name == "..") {
-            if (directories.empty()) return fail(EXDEV);
-            close(directories.back());
-            directories.pop_back();
-            continue;
-        }
-        const int at = directories.empty() ? rootFd : directories.back();
-        const bool last = names.empty();
-        const int flags = (last ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC;
-        int fd = openat(at, name.c_str(), flags);
-        if (fd >= 0 && last) {
-            for (int directory : directories) close(directory);
-            return fd;
-        }
-        if (fd >= 0) {
-            directories.push_back(fd);
-            continue;
-        }
-        // A link is refused as ELOOP (the last name) or ENOTDIR (a directory on the way).
-        const int error = errno;
-        if (error != ELOOP && error != ENOTDIR) return fail(error);
-        char target[PATH_MAX];
-        ssize_t length = readlinkat(at, name.c_str(), target, sizeof target);
-        if (length < 0) return fail(error);
-        if (static_cast<std::size_t>(length) == sizeof target || ++links > MAX_LINKS) return fail(ELOOP);
-        if (length == 0 || target[0] == '/') return fail(EXDEV);
-        PushNamesFront(std::string_view(target, static_cast<std::size_t>(length)), &names);
-    }
-    // The path ends in a directory (a link to one, or "..").
-    return fail(EISDIR);
-}
-
-// Opens `relative` below the directory `rootFd` names, following symbolic links only as
-// long as they stay inside it, and only when it is a regular file: a link planted in the cache
-// never reaches a file elsewhere, and a FIFO or device never stalls the loop. -1 with errno set
-// otherwise (ENOENT for anything that is no regular file inside).
-int OpenCachedFile(int rootFd, const char* relative, struct stat* status) {
-    static std::atomic<bool> haveOpenat2 { true };
-    int fd = -1;
-    if (haveOpenat2.load(std::memory_order_relaxed) && !noOpenat2ForTesting) {
-        struct open_how how = {};
-        how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative, &how, sizeof how));
-        // Old kernels lack the call, and some sandboxes refuse it as not permitted; the walk here
-        // keeps the same rules, so it takes over for good.
-        if (fd < 0 && (errno == ENOSYS || errno == EPERM)) haveOpenat2.store(false, std::memory_order_relaxed);
-    }
-    if (!haveOpenat2.load(std::memory_order_relaxed) || noOpenat2ForTesting) fd = OpenBeneathByWalk(rootFd, relative);
-    if (fd < 0) return -1;
-    if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
-        close(fd);
-        errno = ENOENT;
-        return -1;
-    }
-    return fd;
-}
-
 struct Connection {
     HttpFileServer::State* state;
     h2o_socket_t* socket;
@@ -185,17 +91,6 @@ struct FileSender {
     char* buffer;
     std::size_t bufferSize;
 };
-
-// The validators of one opened file, as every reply about it carries them.
-struct Validators {
-    char tag[H2O_FILECACHE_ETAG_MAXLEN + 1];
-    std::size_t tagLength;
-    struct tm modified;
-    char lastModified[H2O_TIMESTR_RFC1123_LEN + 1];
-};
-
-// The bytes a Range header asks for.
-enum class RangeAnswer { WHOLE, PART, UNSATISFIABLE };
 
 }  // namespace
 
@@ -296,134 +191,9 @@ void AddHeader(h2o_req_t* request, const h2o_token_t* token, const char* value, 
     h2o_add_header(&request->pool, &request->res.headers, token, nullptr, value, length);
 }
 
-std::string_view TrimSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-// The tag names the file's modification second and size: a file replaced in the cache gets a new
-// tag, and the same file keeps its tag across runs of the client.
-void ReadValidators(const struct stat& status, Validators* validators) {
-    int length = snprintf(validators->tag, sizeof validators->tag, "\"%08x-%zx\"",
-                          static_cast<unsigned>(status.st_mtime), static_cast<std::size_t>(status.st_size));
-    validators->tagLength = static_cast<std::size_t>(std::max(length, 0));
-    gmtime_r(&status.st_mtime, &validators->modified);
-    h2o_time2str_rfc1123(validators->lastModified, &validators->modified);
-}
-
-// Whether an If-None-Match list names this file: "*" names any file, and a weak tag compares by
-// its opaque part.
-bool NamesTheTag(std::string_view list, const Validators& validators) {
-    const std::string_view tag(validators.tag, validators.tagLength);
-    while (true) {
-        std::size_t comma = list.find(',');
-        std::string_view entry = TrimSpaces(list.substr(0, comma));
-        if (entry == "*") return true;
-        if (entry.substr(0, 2) == "W/") entry.remove_prefix(2);
-        if (entry == tag) return true;
-        if (comma == std::string_view::npos) return false;
-        list.remove_prefix(comma + 1);
-    }
-}
-
-// An HTTP date as seconds since 1970, or nothing when it is no date.
-std::optional<time_t> ParseHttpDate(std::string_view text) {
-    struct tm date {};
-    if (h2o_time_parse_rfc1123(text.data(), text.size(), &date) != 0) return std::nullopt;
-    return timegm(&date);
-}
-
-// A tag names the file; without one, a date no older than the file's modification second means
-// the client's copy is current. Only whole seconds count, as Last-Modified carries no more.
-bool IsUnchangedForClient(h2o_req_t* request, const Validators& validators, time_t modified) {
-    if (auto tags = FindHeader(request, H2O_TOKEN_IF_NONE_MATCH)) return NamesTheTag(*tags, validators);
-    if (auto since = FindHeader(request, H2O_TOKEN_IF_MODIFIED_SINCE)) {
-        auto date = ParseHttpDate(TrimSpaces(*since));
-        return date && *date >= modified;
-    }
-    return false;
-}
-
-// A range under If-Range is served only while the file is the one the client has part of: its
-// tag (strong comparison) or its exact modification date. Otherwise the whole file goes out, so
-// a client resuming a file that was replaced never joins pieces of two files.
-bool IfRangeHolds(h2o_req_t* request, const Validators& validators, time_t modified) {
-    auto value = FindHeader(request, H2O_TOKEN_IF_RANGE);
-    if (!value) return true;
-    std::string_view condition = TrimSpaces(*value);
-    if (!condition.empty() && (condition.front() == '"' || condition.substr(0, 2) == "W/"))
-        return condition == std::string_view(validators.tag, validators.tagLength);
-    auto date = ParseHttpDate(condition);
-    return date && *date == modified;
-}
-
-bool AllDigits(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A decimal number; one too large for the counter reads as the largest, which is past any file.
-std::size_t ReadCount(std::string_view digits) {
-    std::size_t value = 0;
-    for (char c : digits) {
-        std::size_t digit = static_cast<std::size_t>(c - '0');
-        if (value > (SIZE_MAX - digit) / 10) return SIZE_MAX;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-// Reads a Range header against a file of `size` bytes. One satisfiable range is sent as a part
-// (its first byte and length set); a list with none, or a malformed one, is unsatisfiable. Several
-// satisfiable ranges get the whole file: HTTP lets a server ignore a range request, the cache's
-// files are fetched whole or by one range, and a list of many ranges could ask for the same bytes
-// over and over. A unit other than bytes is ignored.
-RangeAnswer ReadRange(std::string_view value, std::size_t size, std::size_t* first, std::size_t* length) {
-    constexpr std::string_view UNIT = "bytes=";
-    if (value.size() < UNIT.size() || !h2o_lcstris(value.data(), UNIT.size(), UNIT.data(), UNIT.size()))
-        return RangeAnswer::WHOLE;
-    std::string_view list = value.substr(UNIT.size());
-    int satisfiable = 0;
-    bool any = false;
-    while (true) {
-        std::size_t comma = list.find(',');
-        std::string_view item = TrimSpaces(list.substr(0, comma));
-        if (!item.empty()) {
-            any = true;
-            std::size_t dash = item.find('-');
-            if (dash == std::string_view::npos) return RangeAnswer::UNSATISFIABLE;
-            std::string_view from = item.substr(0, dash);
-            std::string_view to = item.substr(dash + 1);
-            if (!AllDigits(from) || !AllDigits(to) || (from.empty() && to.empty())) return RangeAnswer::UNSATISFIABLE;
-            if (from.empty()) {
-                // The last bytes of the file.
-                std::size_t count = std::min(ReadCount(to), size);
-                if (count > 0) {
-                    ++satisfiable;
-                    *first = size - count;
-                    *length = count;
-                }
-            } else {
-                std::size_t start = ReadCount(from);
-                std::size_t last = to.empty() ? SIZE_MAX : ReadCount(to);
-                if (last < start) return RangeAnswer::UNSATISFIABLE;
-                if (start < size) {
-                    ++satisfiable;
-                    *first = start;
-                    *length = std::min(last, size - 1) - start + 1;
-                }
-            }
-        }
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    if (!any || satisfiable == 0) return RangeAnswer::UNSATISFIABLE;
-    return satisfiable == 1 ? RangeAnswer::PART : RangeAnswer::WHOLE;
-}
-
 // Answers with `length` bytes of the file from `first` (headers only for HEAD) and the file's
 // type and validators; takes over `fd`.
-void SendFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const Validators& validators, bool part,
+void SendFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const FileValidators& validators, bool part,
               std::size_t first, std::size_t length, bool withBody) {
     h2o_iovec_t path = request->path_normalized;
     h2o_mimemap_type_t* type = h2o_mimemap_get_type_by_extension(s.types, h2o_get_filext(path.base, path.len));
@@ -432,7 +202,7 @@ void SendFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const Valida
     request->res.content_length = length;
     request->res.mime_attr = part ? &h2o_mime_attributes_as_is : &type->data.attr;
     AddHeader(request, H2O_TOKEN_CONTENT_TYPE, type->data.mimetype.base, type->data.mimetype.len);
-    AddHeader(request, H2O_TOKEN_LAST_MODIFIED, validators.lastModified, H2O_TIMESTR_RFC1123_LEN);
+    AddHeader(request, H2O_TOKEN_LAST_MODIFIED, validators.lastModified, HTTP_DATE_LENGTH);
     AddHeader(request, H2O_TOKEN_ETAG, validators.tag, validators.tagLength);
     if (!part) AddHeader(request, H2O_TOKEN_ACCEPT_RANGES, H2O_STRLIT("bytes"));
 
@@ -454,46 +224,45 @@ void SendFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const Valida
     SendNextPiece(sender, request);
 }
 
-// Answers a GET or HEAD from the file opened as `fd` (taken over): 304 when the client's copy is
-// current, 206 or 416 for a range, 200 with the whole file otherwise.
+// Answers a GET or HEAD from the file opened as `fd` (taken over) as AnswerFileRequest decides.
+// The header values point into the request's memory, so the validators live there too.
 void AnswerFromFile(HttpFileServer::State& s, h2o_req_t* request, int fd, const struct stat& status, bool get) {
-    auto* validators = static_cast<Validators*>(h2o_mem_alloc_pool(&request->pool, sizeof(Validators)));
-    ReadValidators(status, validators);
-    if (IsUnchangedForClient(request, *validators, status.st_mtime)) {
-        close(fd);
-        request->res.status = 304;
-        request->res.reason = "Not Modified";
-        AddHeader(request, H2O_TOKEN_ETAG, validators->tag, validators->tagLength);
-        h2o_send_inline(request, nullptr, 0);
-        return;
-    }
-
+    auto* validators = static_cast<FileValidators*>(h2o_mem_alloc_pool(&request->pool, sizeof(FileValidators)));
+    *validators = ValidatorsOf(status.st_mtime, static_cast<std::uint64_t>(status.st_size));
     const std::size_t size = static_cast<std::size_t>(status.st_size);
-    auto range = FindHeader(request, H2O_TOKEN_RANGE);
-    if (range && IfRangeHolds(request, *validators, status.st_mtime)) {
-        std::size_t first = 0;
-        std::size_t length = size;
-        switch (ReadRange(*range, size, &first, &length)) {
-            case RangeAnswer::UNSATISFIABLE: {
-                close(fd);
-                char* text = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, 32));
-                int textLength = snprintf(text, 32, "bytes */%zu", size);
-                AddHeader(request, H2O_TOKEN_CONTENT_RANGE, text, static_cast<std::size_t>(std::max(textLength, 0)));
-                h2o_send_error_416(request, "Request Range Not Satisfiable", "requested range not satisfiable",
-                                   H2O_SEND_ERROR_KEEP_HEADERS);
-                return;
-            }
-            case RangeAnswer::PART: {
-                char* text = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, 80));
-                int textLength = snprintf(text, 80, "bytes %zu-%zu/%zu", first, first + length - 1, size);
-                AddHeader(request, H2O_TOKEN_CONTENT_RANGE, text, static_cast<std::size_t>(std::max(textLength, 0)));
-                SendFile(s, request, fd, *validators, true, first, length, get);
-                return;
-            }
-            case RangeAnswer::WHOLE: break;
+    ConditionalHeaders headers;
+    headers.ifNoneMatch = FindHeader(request, H2O_TOKEN_IF_NONE_MATCH);
+    headers.ifModifiedSince = FindHeader(request, H2O_TOKEN_IF_MODIFIED_SINCE);
+    headers.range = FindHeader(request, H2O_TOKEN_RANGE);
+    headers.ifRange = FindHeader(request, H2O_TOKEN_IF_RANGE);
+    const FileAnswer answer = AnswerFileRequest(headers, *validators, size);
+    switch (answer.kind) {
+        case FileAnswer::Kind::NOT_MODIFIED:
+            close(fd);
+            request->res.status = 304;
+            request->res.reason = "Not Modified";
+            AddHeader(request, H2O_TOKEN_ETAG, validators->tag, validators->tagLength);
+            h2o_send_inline(request, nullptr, 0);
+            return;
+        case FileAnswer::Kind::UNSATISFIABLE: {
+            close(fd);
+            char* text = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, 32));
+            int textLength = snprintf(text, 32, "bytes */%zu", size);
+            AddHeader(request, H2O_TOKEN_CONTENT_RANGE, text, static_cast<std::size_t>(std::max(textLength, 0)));
+            h2o_send_error_416(request, "Request Range Not Satisfiable", "requested range not satisfiable",
+                               H2O_SEND_ERROR_KEEP_HEADERS);
+            return;
         }
+        case FileAnswer::Kind::PART: {
+            char* text = static_cast<char*>(h2o_mem_alloc_pool(&request->pool, 80));
+            int textLength =
+                snprintf(text, 80, "bytes %zu-%zu/%zu", answer.first, answer.first + answer.length - 1, size);
+            AddHeader(request, H2O_TOKEN_CONTENT_RANGE, text, static_cast<std::size_t>(std::max(textLength, 0)));
+            SendFile(s, request, fd, *validators, true, answer.first, answer.length, get);
+            return;
+        }
+        case FileAnswer::Kind::WHOLE: SendFile(s, request, fd, *validators, false, 0, size, get); return;
     }
-    SendFile(s, request, fd, *validators, false, 0, size, get);
 }
 
 int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
@@ -506,7 +275,7 @@ int OnCacheRequest(h2o_handler_t* self, h2o_req_t* request) {
     if (s.rootFd < 0) s.rootFd = open(s.documentRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     h2o_iovec_t relative = h2o_strdup(&request->pool, path.data() + 1, path.size() - 1);
     struct stat status;
-    int fd = s.rootFd < 0 ? -1 : OpenCachedFile(s.rootFd, relative.base, &status);
+    int fd = s.rootFd < 0 ? -1 : OpenFileBeneath(s.rootFd, relative.base, &status);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE) {
             h2o_send_error_503(request, "Service Unavailable", "please try again later", 0);
@@ -538,7 +307,7 @@ HttpFileServer::~HttpFileServer() { Shutdown(); }
 
 void HttpFileServer::SetBindFailureForTesting(bool fail) { failBindForTesting = fail; }
 
-void HttpFileServer::SetOpenat2UnavailableForTesting(bool unavailable) { noOpenat2ForTesting = unavailable; }
+void HttpFileServer::SetOpenat2UnavailableForTesting(bool unavailable) { SetBeneathWalkForTesting(unavailable); }
 
 std::optional<std::string> HttpFileServer::RequestedFileName(std::string_view target) {
     h2o_mem_pool_t pool;
@@ -560,7 +329,7 @@ std::optional<std::string> HttpFileServer::ReadRequestedFile(const std::string& 
     int rootFd = open(documentRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return std::nullopt;
     struct stat status;
-    int fd = OpenCachedFile(rootFd, name->c_str(), &status);
+    int fd = OpenFileBeneath(rootFd, name->c_str(), &status);
     close(rootFd);
     if (fd < 0) return std::nullopt;
     std::string bytes(std::min(limit, static_cast<std::size_t>(status.st_size)), '\0');

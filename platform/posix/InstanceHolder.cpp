@@ -1,165 +1,30 @@
-#include "platform/InstancePort.h"
-
+// The holder of the single-instance port: the first start of the client, answering the others.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <list>
 #include <mutex>
-#include <optional>
+#include <string>
 #include <thread>
 
+#include "platform/InstancePort.h"
 #include "platform/Window.h"
+#include "platform/posix/InstanceSocket.h"
 
 namespace platform {
 namespace {
-
-// One request: this header, then `titleLength` bytes of title. The answer is one byte.
-struct RequestHeader {
-    std::uint32_t magic;
-    std::uint32_t titleLength;
-    std::uint32_t message;
-    std::uint32_t reserved;
-    std::uint64_t wParam;
-    std::int64_t lParam;
-};
-constexpr std::uint32_t REQUEST_MAGIC = 0x504C5654;  // "TVLP"
-constexpr std::uint32_t MAX_TITLE_LENGTH = 4096;
-constexpr std::uint8_t ANSWER_NO_WINDOW = 0;
-constexpr std::uint8_t ANSWER_POSTED = 1;
 
 // A connection that sends nothing for this long is closed, and a holder whose user-interface
 // thread does not answer within this time lets the asker go without an answer.
 constexpr int IDLE_CONNECTION_MS = 30000;
 constexpr int HOLDER_ANSWER_MS = 10000;
-
-std::uint64_t Fnv1a(const std::string& text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-std::string Hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-// Where a port lives: a socket in the user's private runtime directory, guarded by a lock file
-// beside it, or else an abstract socket name.
-struct PortLocation {
-    sockaddr_un address {};
-    socklen_t length { 0 };
-    std::string socketPath;  // empty for an abstract name
-    std::string lockPath;
-};
-
-// $XDG_RUNTIME_DIR when it is a directory of this user that nobody else may enter: nothing in it
-// can belong to another user, so no one else can take a port there first.
-std::optional<std::string> PrivateRuntimeDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/') return std::nullopt;
-    struct stat info {};
-    if (stat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
-        return std::nullopt;
-    }
-    std::string directory = runtime;
-    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    if (directory == "/") return std::nullopt;
-    return directory;
-}
-
-// The port of a name: in the private runtime directory when there is one and the path fits a
-// socket address; otherwise an abstract name made of the user, the session (runtime directory)
-// and the name. Abstract names vanish with the last socket bound to them, so a dead holder leaves
-// nothing; a socket file left by a dead holder is replaced by the next one (see TryHold).
-bool LocatePort(const std::string& name, PortLocation& location) {
-    location = PortLocation {};
-    location.address.sun_family = AF_UNIX;
-    const bool plainName = name.find_first_of(std::string("/\0", 2)) == std::string::npos;
-    if (auto runtime = PrivateRuntimeDirectory()) {
-        std::string path = *runtime + "/tlv-port." + (plainName ? name : "#" + Hex(Fnv1a(name)));
-        if (path.size() + 1 > sizeof location.address.sun_path) path = *runtime + "/tlv-port.#" + Hex(Fnv1a(name));
-        if (path.size() + 1 <= sizeof location.address.sun_path) {
-            std::memcpy(location.address.sun_path, path.c_str(), path.size() + 1);
-            location.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-            location.socketPath = path;
-            location.lockPath = path + ".lock";
-            return true;
-        }
-    }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string text = "tlv-port." + std::to_string(getuid()) + "." + Hex(Fnv1a(runtime ? runtime : "")) + ".";
-    // A name too long for the address is replaced by its hash.
-    if (text.size() + name.size() + 1 > sizeof location.address.sun_path) {
-        text += "#" + Hex(Fnv1a(name));
-    } else {
-        text += name;
-    }
-    std::memcpy(location.address.sun_path + 1, text.data(), text.size());
-    location.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
-    return true;
-}
-
-// Anyone on the machine may bind or reach an abstract name; only the user's own processes count.
-bool PeerIsSameUser(int socket) {
-    ucred credentials {};
-    socklen_t size = sizeof credentials;
-    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    return credentials.uid == getuid();
-}
-
-// A listener whose queue is full, one that never accepts, is given this long; a holder of ours
-// accepts at once.
-constexpr int CONNECT_MS = 500;
-
-int ConnectTo(const PortLocation& location) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CONNECT_MS);
-    while (connect(fd, reinterpret_cast<const sockaddr*>(&location.address), location.length) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
-            poll(nullptr, 0, 10);
-            continue;
-        }
-        close(fd);
-        return -1;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int ListenAt(const PortLocation& location) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&location.address), location.length) != 0 || listen(fd, 16) != 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
 
 // Takes a port in the private runtime directory. The lock file decides who holds it: the kernel
 // drops the lock with its holder, however the holder ends, and only the lock's owner replaces the
@@ -196,42 +61,6 @@ PortHoldResult ListenAbstract(const PortLocation& location, int& listenSocket) {
         return sameUser ? PortHoldResult::InUse : PortHoldResult::InUseByOtherUser;
     }
     return PortHoldResult::Failed;
-}
-
-// Waits until `socket` can be read; false on time-out or when `socket` hung up with nothing left.
-bool WaitReadable(int socket, int timeoutMs) {
-    pollfd entry { socket, POLLIN, 0 };
-    for (;;) {
-        int ready = poll(&entry, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        return ready > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR));
-    }
-}
-
-// Reads exactly `size` bytes, each part within `timeoutMs`.
-bool ReadExactly(int socket, void* data, std::size_t size, int timeoutMs) {
-    auto* bytes = static_cast<unsigned char*>(data);
-    while (size > 0) {
-        if (!WaitReadable(socket, timeoutMs)) return false;
-        ssize_t got = recv(socket, bytes, size, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool WriteAll(int socket, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        bytes += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
 }
 
 // The answer to one request. The user-interface thread writes it to the asker itself, right
@@ -475,58 +304,6 @@ void InstancePort::Release() {
     m_state.reset();
     // Requests still queued for the responder are dropped with it.
     m_responder.reset();
-}
-
-InstancePortClient::~InstancePortClient() { Disconnect(); }
-
-bool InstancePortClient::Connect(const std::string& name) {
-    Disconnect();
-    PortLocation location;
-    if (!LocatePort(name, location)) return false;
-    int fd = ConnectTo(location);
-    if (fd < 0) return false;
-    if (!PeerIsSameUser(fd)) {
-        close(fd);
-        return false;
-    }
-    m_socket = fd;
-    return true;
-}
-
-std::string InstancePortLocation(const std::string& name) {
-    PortLocation location;
-    if (!LocatePort(name, location)) return {};
-    if (!location.socketPath.empty()) return location.socketPath;
-    const std::size_t length = location.length - offsetof(sockaddr_un, sun_path) - 1;
-    return "@" + std::string(location.address.sun_path + 1, length);
-}
-
-void InstancePortClient::Disconnect() {
-    if (m_socket < 0) return;
-    close(m_socket);
-    m_socket = -1;
-}
-
-PortPostResult InstancePortClient::PostToWindow(const std::string& title, std::uint32_t message, std::uintptr_t wParam,
-                                                std::intptr_t lParam, std::uint32_t timeoutMs) {
-    if (m_socket < 0) return PortPostResult::NoAnswer;
-    if (title.size() > MAX_TITLE_LENGTH) return PortPostResult::NoWindow;
-    RequestHeader header {};
-    header.magic = REQUEST_MAGIC;
-    header.titleLength = static_cast<std::uint32_t>(title.size());
-    header.message = message;
-    header.wParam = static_cast<std::uint64_t>(wParam);
-    header.lParam = static_cast<std::int64_t>(lParam);
-    std::string frame(reinterpret_cast<const char*>(&header), sizeof header);
-    frame += title;
-    std::uint8_t answer = 0;
-    const int timeout = timeoutMs > 0x7FFFFFFFu ? -1 : static_cast<int>(timeoutMs);
-    if (!WriteAll(m_socket, frame.data(), frame.size()) || !ReadExactly(m_socket, &answer, 1, timeout)) {
-        // A late answer must not be taken for the next request's.
-        Disconnect();
-        return PortPostResult::NoAnswer;
-    }
-    return answer == ANSWER_POSTED ? PortPostResult::Posted : PortPostResult::NoWindow;
 }
 
 }  // namespace platform
