@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/InstanceRelay.h"
+#include "base/Identity.h"
 #include "base/PathUtils.h"
 #include "gt/GTResourceManager.h"
 #include "gt/GTShandowCtrl.h"
@@ -18,18 +19,16 @@ CTlvcApp::~CTlvcApp() { m_frame.reset(); }
 bool CTlvcApp::InitInstance() {
     if (RelayToRunningClient(CommandLine())) return false;
     if (HandOffPendingUpgrade()) return false;
-    if (!InitCommonControls()) {
+    if (!StartToolkit()) {
         std::fprintf(stderr, "Tlvc: no graphical display is available (DISPLAY or WAYLAND_DISPLAY).\n");
         SetExitCode(1);
         return false;
     }
-    EnableControlHosting();
-    SetRegistryKey();
+    NameApplication();
     LoadSkin();
-    RegisterShadowClass();
-    SetTaskbarIdentity();
+    PrepareShadows();
+    SetDesktopClass();
     CreateLauncherFrame();
-    ShowLoginPage();
     return true;
 }
 
@@ -41,13 +40,9 @@ bool CTlvcApp::RelayToRunningClient(const std::string& commandLine) {
 
 bool CTlvcApp::HandOffPendingUpgrade() { return RunPendingUpgrade(); }
 
-bool CTlvcApp::InitCommonControls() { return InitToolkit(); }
+bool CTlvcApp::StartToolkit() { return InitToolkit(); }
 
-void CTlvcApp::EnableControlHosting() {
-    // The web view needs no process-wide preparation.
-}
-
-void CTlvcApp::SetRegistryKey() { SetApplicationName(LAUNCHER_TITLE); }
+void CTlvcApp::NameApplication() { SetApplicationName(LAUNCHER_TITLE); }
 
 void CTlvcApp::LoadSkin() {
     // A missing or broken skin leaves the tables empty: windows then draw without pictures. The
@@ -55,18 +50,18 @@ void CTlvcApp::LoadSkin() {
     // widget that asks for one waits for them.
     // A high-density screen gets the skin's pictures drawn for it.
     GTResourceManager::SetPictureScale(platform::Window::DesktopScale());
-    GTResourceManager::LoadSchemaInBackground(AppPath(SKIN_SCHEMA));
+    GTResourceManager::LoadSchemaInBackground(AppPath(identity::SKIN_SCHEMA_PATH));
 }
 
-void CTlvcApp::RegisterShadowClass() {
+void CTlvcApp::PrepareShadows() {
     // Without it menus and windows simply have no shadow, so a failure stops nothing.
     GTShandowCtrl::InitShadows();
 }
 
-void CTlvcApp::SetTaskbarIdentity() {
+void CTlvcApp::SetDesktopClass() {
     // The desktop matches windows to their desktop entry (and its jump list) by window class,
     // so the class is set on every start.
-    SetProgramClass(APP_IDENTITY);
+    SetProgramClass(identity::PROGRAM_CLASS);
 }
 
 void CTlvcApp::CreateLauncherFrame() {
@@ -75,9 +70,4 @@ void CTlvcApp::CreateLauncherFrame() {
     // the version check and the cache come later, from the main loop.
     m_frame = std::make_unique<TLVBNFrame>();
     if (!m_frame->Create()) m_frame.reset();
-}
-
-void CTlvcApp::ShowLoginPage() {
-    // The launcher's creation has shown the login window and loaded the login page into it; the
-    // launcher itself stays on its hidden page until someone signs in.
 }

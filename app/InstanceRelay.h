@@ -1,4 +1,5 @@
 #pragma once
+#include "base/Identity.h"
 
 #include <string>
 
@@ -7,7 +8,7 @@ class InstancePort;
 }
 
 // The single-instance port's name: one client runs per user and session.
-inline constexpr const char* INSTANCE_PORT_NAME = "Tlvc - HostWnd";
+inline constexpr const char* INSTANCE_PORT_NAME = identity::HOST_WINDOW_NAME;
 
 // Start-up step 1. True when this process is to run as the client: it holds `port` now, which it
 // keeps for its whole life, or no client of this user runs although the port could not be had (it

@@ -31,8 +31,9 @@ namespace {
 
 // The styles the window adds to those it is created with: system menu, sizing border, minimise
 // and maximise boxes, clip children; application window, window edge.
-constexpr std::uint32_t ADDED_STYLE = 0x20F0000;
-constexpr std::uint32_t ADDED_EX_STYLE = 0x40100;
+constexpr std::uint32_t ADDED_STYLE = platform::WS_SYSMENU | platform::WS_THICKFRAME | platform::WS_MINIMIZEBOX |
+                                      platform::WS_MAXIMIZEBOX | platform::WS_CLIPCHILDREN;
+constexpr std::uint32_t ADDED_EX_STYLE = platform::WS_EX_APPWINDOW | platform::WS_EX_WINDOWEDGE;
 
 // The background's nine-grid margins.
 constexpr GTMargins BACKGROUND_MARGINS { 240, 100, 240, 50 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Identity.h"
 #include "game/ExternalAPIDispatch.h"
 #include "game/GTHtmlView.h"
 #include "game/GameFrameSchedule.h"
@@ -53,7 +54,7 @@ class Value;
 class KXMainFrame : public GTWindow {
 public:
     // The title bar's text and the feedback window's caption.
-    static constexpr const char* TITLE_TEXT = "Talvane";
+    static constexpr const char* TITLE_TEXT = identity::PRODUCT_TITLE;
     static constexpr const char* FEEDBACK_CAPTION = "Talvane反馈";
     // The feedback window's size.
     static constexpr int FEEDBACK_WIDTH = 469;

@@ -31,9 +31,15 @@ class KXPopupFrame : public GTWindow {
 public:
     // The caption the openers create the window with.
     static constexpr const char* DEFAULT_CAPTION = "Talvane欢迎您";
-    static constexpr std::uint32_t EX_STYLE = 0x80;  // tool window
-    static constexpr std::uint32_t STYLE_RESIZABLE = 0x82070000;
-    static constexpr std::uint32_t STYLE_FIXED = 0x86C80000;
+    static constexpr std::uint32_t EX_STYLE = platform::WS_EX_TOOLWINDOW;
+    // Resizable: a sizing border, minimise and maximise boxes.
+    static constexpr std::uint32_t STYLE_RESIZABLE = platform::WS_POPUP | platform::WS_CLIPCHILDREN |
+                                                     platform::WS_THICKFRAME | platform::WS_MINIMIZEBOX |
+                                                     platform::WS_MAXIMIZEBOX;
+    // Fixed: a caption and system menu, no sizing border.
+    static constexpr std::uint32_t STYLE_FIXED = platform::WS_POPUP | platform::WS_CLIPSIBLINGS |
+                                                 platform::WS_CLIPCHILDREN | platform::WS_CAPTION |
+                                                 platform::WS_SYSMENU;
     // The pop-up's smallest size; the user cannot drag a resizable pop-up smaller than one pixel
     // less in each direction.
     static constexpr int MIN_WIDTH = 700;

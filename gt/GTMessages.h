@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/Identity.h"
 #include "platform/Window.h"
 
 // Message numbers, style bits and window vocabulary of the toolkit's windows.
@@ -18,7 +19,7 @@ constexpr std::uint32_t WM_GT_REFRESH = 9913;
 constexpr std::uint32_t WM_GT_MENU_CLOSE = 9914;
 
 // The title of windows created without one; other programs find a running client by it.
-inline constexpr const char* GT_HOST_WINDOW_CLASS = "Tlvc - HostWnd";
+inline constexpr const char* GT_HOST_WINDOW_CLASS = identity::HOST_WINDOW_NAME;
 
 // The platform's window vocabulary under the names the windows use.
 using platform::WM_CLOSE;

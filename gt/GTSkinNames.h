@@ -1,4 +1,5 @@
 #pragma once
+#include "base/Identity.h"
 
 // Every skin name the client's windows use: image-set name, full stop, image name. Stateful
 // controls add a state suffix. The default skin (tools/skingen.cpp) draws each of them.
@@ -16,7 +17,7 @@ inline constexpr const char* STATE_NORMAL_UNCHECKED = ".normal.unchecked";
 inline constexpr const char* STATE_HOT_UNCHECKED = ".hot.unchecked";
 
 // The skin's schema, relative to the program directory.
-inline constexpr const char* SCHEMA_PATH = "skin\\default\\index.schema";
+inline constexpr const char* SCHEMA_PATH = identity::SKIN_SCHEMA_PATH;
 
 // Launcher frame and its top bar.
 inline constexpr const char* BNFRAME_BG = "bnframe_bg.bkg";

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/FileUtils.h"
+#include "base/Identity.h"
 #include "base/PathUtils.h"
 #include "platform/ExecutablePath.h"
 #include "platform/NativePath.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr const char* ENTRY_NAME = "Talvane微端";
 constexpr const char* ENTRY_ICON = "skin\\default\\app_icon_128.png";
 // The program class of the client's windows.
-constexpr const char* WINDOW_CLASS = "bf.tlvc";
 
 bool HasControlCharacter(const std::string& text) {
     for (unsigned char c : text) {
@@ -60,7 +60,7 @@ std::string JumpListEntryText(const std::string& executable, const std::string& 
     text += "Name=" + std::string(ENTRY_NAME) + "\n";
     text += "Exec=" + program + "\n";
     text += "Icon=" + icon(ENTRY_ICON) + "\n";
-    text += "StartupWMClass=" + std::string(WINDOW_CLASS) + "\n";
+    text += "StartupWMClass=" + std::string(identity::PROGRAM_CLASS) + "\n";
     // The client has its menu entry already; this one carries its tasks.
     text += "NoDisplay=true\n";
     text += "Actions=";

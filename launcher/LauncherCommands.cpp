@@ -2,14 +2,10 @@
 
 #include "base/Config.h"
 #include "game/AddressText.h"
+#include "game/KXPopupFrame.h"
 #include "launcher/LauncherLayout.h"
 
 namespace {
-
-// Pop-up, clip children, sizing border, minimise and maximise box.
-constexpr std::uint32_t POPUP_STYLE_RESIZABLE = 0x82070000;
-// Pop-up, clip siblings and children, caption, system menu: no sizing border.
-constexpr std::uint32_t POPUP_STYLE_FIXED = 0x86C80000;
 
 constexpr int ACCOUNT_POPUP_WIDTH = 1014;
 constexpr int ACCOUNT_POPUP_HEIGHT = 713;
@@ -26,7 +22,9 @@ bool TrayItemEnabled(std::uint32_t id, bool signedIn) {
     return true;
 }
 
-std::uint32_t PopupStyle(bool resizable) { return resizable ? POPUP_STYLE_RESIZABLE : POPUP_STYLE_FIXED; }
+std::uint32_t PopupStyle(bool resizable) {
+    return resizable ? KXPopupFrame::STYLE_RESIZABLE : KXPopupFrame::STYLE_FIXED;
+}
 
 PopupRequest AccountInfoPopup() {
     return PopupRequest { ACCOUNT_INFO_URL, ACCOUNT_POPUP_WIDTH, ACCOUNT_POPUP_HEIGHT, true };

@@ -6,6 +6,7 @@
 
 #include "game/GamePageUrl.h"
 #include "game/NewWindowRules.h"
+#include "platform/Window.h"
 
 // What the launcher does for its menu commands, for a page's request for a new window and for the
 // page's OpenGameWindow call, and the pop-ups it opens. Decisions only; the launcher window
@@ -155,8 +156,9 @@ struct OpenGameWindowDecision {
 };
 
 inline constexpr const char* GAME_WINDOW_TITLE = "Talvane游戏";
-inline constexpr std::uint32_t GAME_WINDOW_EX_STYLE = 0x40200;  // application window, client edge
-inline constexpr std::uint32_t GAME_WINDOW_STYLE = 0x2070000;   // clip children, sizing, min and max box
+inline constexpr std::uint32_t GAME_WINDOW_EX_STYLE = platform::WS_EX_APPWINDOW | platform::WS_EX_CLIENTEDGE;
+inline constexpr std::uint32_t GAME_WINDOW_STYLE =
+    platform::WS_CLIPCHILDREN | platform::WS_THICKFRAME | platform::WS_MINIMIZEBOX | platform::WS_MAXIMIZEBOX;
 
 // The hall page's OpenGameWindow(mode, address):
 // - mode 0: the platform page; answers 0.

@@ -4,6 +4,7 @@
 #include "base/Config.h"
 #include "base/ConfigKeys.h"
 #include "base/GameLog.h"
+#include "base/Identity.h"
 #include "base/PathUtils.h"
 #include "game/GameFrameLayout.h"
 #include "game/GameMessages.h"
@@ -29,18 +30,17 @@ namespace {
 
 // The launcher's own window styles: no caption or frame of the desktop's, but resizable, with
 // minimise and maximise, clipping its child windows (the browser views).
-constexpr std::uint32_t LAUNCHER_STYLE = platform::WS_POPUP | 0x20F0000u;
-constexpr std::uint32_t LAUNCHER_EX_STYLE = 0x40100u;
+constexpr std::uint32_t LAUNCHER_STYLE = platform::WS_POPUP | platform::WS_CLIPCHILDREN | platform::WS_SYSMENU |
+                                         platform::WS_THICKFRAME | platform::WS_MINIMIZEBOX | platform::WS_MAXIMIZEBOX;
+constexpr std::uint32_t LAUNCHER_EX_STYLE = platform::WS_EX_APPWINDOW | platform::WS_EX_WINDOWEDGE;
 constexpr GTMargins BACKGROUND_CUT { 240, 100, 240, 50 };
 constexpr const char* STATUS_FACE = "微软雅黑";
 constexpr GTColor STATUS_COLOR = GTRgb(0x6E, 0x6E, 0x6E);
 constexpr unsigned STATUS_FORMAT = 0x8820;
 // The confirmation's place and size.
-constexpr std::uint32_t OWNED_POPUP_STYLE = 0x86000000u;
-constexpr std::uint32_t TOOL_WINDOW = 0x80u;
+constexpr std::uint32_t OWNED_POPUP_STYLE = platform::WS_POPUP | platform::WS_CLIPSIBLINGS | platform::WS_CLIPCHILDREN;
+constexpr std::uint32_t TOOL_WINDOW = platform::WS_EX_TOOLWINDOW;
 constexpr const char* APP_ICON = skin::APP_ICON_FILE;
-// The name the desktop knows the client by (its window class and desktop entry).
-constexpr const char* APP_IDENTITY = "bf.tlvc";
 
 void Show(GTWindow* window, Visibility visibility, int command = platform::SW_SHOWNA) {
     if (!window || !window->IsWindow() || visibility == Visibility::KEEP) return;
@@ -144,7 +144,8 @@ void TLVBNFrame::BuildMenus() {
     for (const LauncherMenuEntry& entry : TRAY_MENU) {
         trayItems.push_back({ entry.id, entry.text ? entry.text : "", TrayItemEnabled(entry.id, false) });
     }
-    m_tray = platform::TrayIcon::Create(APP_IDENTITY, platform::NativePath(AppPath(APP_ICON)), "Talvane", trayItems);
+    m_tray = platform::TrayIcon::Create(identity::PROGRAM_CLASS, platform::NativePath(AppPath(APP_ICON)),
+                                        identity::PRODUCT_TITLE, trayItems);
     if (m_tray) {
         m_tray->SetActivateItem(CMD_RESTORE);
         // Menu choices arrive as the launcher's own commands, after the desktop's menu is done.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/Identity.h"
 #include "gt/GTMessages.h"
 #include "platform/Application.h"
 #include "platform/InstancePort.h"
@@ -147,7 +148,7 @@ void CUnInstallFrameWnd::SendReasonReport() {
 
 void CUnInstallFrameWnd::CloseRunningClient() {
     platform::InstancePortClient client;
-    if (!client.Connect(GT_HOST_WINDOW_CLASS)) return;
+    if (!client.Connect(identity::HOST_WINDOW_NAME)) return;
     // The client's window handle means nothing across processes; the client recognises the
     // request by its wParam. Whatever the answer, a client that holds the port gets its grace.
     client.PostToWindow(CLIENT_WINDOW_TITLE, WM_CLOSE, CLOSE_FOR_UNINSTALL, 0);

@@ -10,6 +10,7 @@
 #include "base/Config.h"
 #include "base/DirectoryWalk.h"
 #include "base/FileUtils.h"
+#include "base/Identity.h"
 #include "base/IniText.h"
 #include "platform/NativePath.h"
 #include "platform/UserFolders.h"
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // The names an installation puts on the desktop, in the menus and in the autostart folder.
-constexpr const char* PRODUCT_NAME = "Talvane";
 constexpr const char* CLIENT_PROGRAM = "Tlvc";
 constexpr const char* AUTOSTART_ENTRY = "Tlvc.desktop";
 constexpr const char* MENU_ENTRY = "Talvane.desktop";
@@ -203,7 +203,7 @@ void RemoveWebShortcuts(const RemovalJobShared& job) {
 }
 
 void RemoveStartMenuFolder(const RemovalJobShared& job) {
-    fs::path folder = job.programs / PRODUCT_NAME;
+    fs::path folder = job.programs / identity::PRODUCT_TITLE;
     if (!IsRealDirectory(folder)) return;
     // An emptied menu folder still shows as the product's entry in the menus, so it goes after
     // every walk of it, complete or not.

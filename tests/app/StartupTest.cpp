@@ -40,17 +40,15 @@ protected:
         steps.push_back("upgrade");
         return upgrade;
     }
-    bool InitCommonControls() override {
-        steps.push_back("controls");
+    bool StartToolkit() override {
+        steps.push_back("toolkit");
         return display;
     }
-    void EnableControlHosting() override { steps.push_back("hosting"); }
-    void SetRegistryKey() override { steps.push_back("registry"); }
+    void NameApplication() override { steps.push_back("name"); }
     void LoadSkin() override { steps.push_back("skin"); }
-    void RegisterShadowClass() override { steps.push_back("shadow"); }
-    void SetTaskbarIdentity() override { steps.push_back("identity"); }
+    void PrepareShadows() override { steps.push_back("shadows"); }
+    void SetDesktopClass() override { steps.push_back("class"); }
     void CreateLauncherFrame() override { steps.push_back("launcher"); }
-    void ShowLoginPage() override { steps.push_back("login page"); }
 };
 
 using Steps = std::vector<std::string>;
@@ -67,12 +65,11 @@ TEST(Startup, StepsRunInTheirFixedOrderAndStopWhereTheProcessMustEnd) {
           false,
           true,
           true,
-          { "relay", "upgrade", "controls", "hosting", "registry", "skin", "shadow", "identity", "launcher",
-            "login page" } },
+          { "relay", "upgrade", "toolkit", "name", "skin", "shadows", "class", "launcher" } },
         { "another client runs", true, false, true, false, { "relay" } },
         { "an upgrade program was started", false, true, true, false, { "relay", "upgrade" } },
         { "another client runs and an upgrade waits", true, true, true, false, { "relay" } },
-        { "no display", false, false, false, false, { "relay", "upgrade", "controls" } },
+        { "no display", false, false, false, false, { "relay", "upgrade", "toolkit" } },
     };
     for (const auto& c : cases) {
         RecordingApp app;
@@ -91,7 +88,7 @@ TEST(Startup, TheWholeCommandLineReachesTheRelayAsOneText) {
     EXPECT_TRUE(app.Start());
     EXPECT_EQ(app.relayedCommandLine, "\"/opt/tlv client/Tlvc\" auto #game# min \"\"");
     // Text other than the markers changes nothing: every step still runs.
-    EXPECT_EQ(app.steps.size(), 10u);
+    EXPECT_EQ(app.steps.size(), 8u);
 }
 
 // The real program: without a display it says so and fails. With one it shows its login window

@@ -69,8 +69,8 @@ TEST(LauncherCommandsTest, ExitAndSwitchingAccountAskFirstWhileAGameWindowIsOpen
     platform::OverrideExecutablePath("");
 
     EXPECT_NE(PopupStyle(true), PopupStyle(false));
-    EXPECT_NE(PopupStyle(true) & 0x40000u, 0u);   // sizing border
-    EXPECT_EQ(PopupStyle(false) & 0x40000u, 0u);  // none
+    EXPECT_NE(PopupStyle(true) & platform::WS_THICKFRAME, 0u);
+    EXPECT_EQ(PopupStyle(false) & platform::WS_THICKFRAME, 0u);
 }
 
 TEST(LauncherCommandsTest, OnlyAuthorisationPagesOpenInTheClientAndOnlyWebAddressesLeaveIt) {
