@@ -1,9 +1,6 @@
 #include "game/KXMainFrame.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <cstring>
 
 #include "base/ClientLog.h"
 #include "base/Config.h"
@@ -16,6 +13,7 @@
 #include "game/GameMessages.h"
 #include "game/KXPopupFrame.h"
 #include "game/ScreenCapture.h"
+#include "gt/GTPictureSurface.h"
 #include "gt/GTSkinNames.h"
 #include "gt/GTTextEngine.h"
 #include "net/ServerComm.h"
@@ -25,7 +23,6 @@
 #include "platform/ShellOpen.h"
 #include "platform/TickCount.h"
 #include "platform/WebView.h"
-#include "platform/WindowSurface.h"
 
 namespace {
 
@@ -34,9 +31,6 @@ namespace {
 constexpr std::uint32_t ADDED_STYLE = platform::WS_SYSMENU | platform::WS_THICKFRAME | platform::WS_MINIMIZEBOX |
                                       platform::WS_MAXIMIZEBOX | platform::WS_CLIPCHILDREN;
 constexpr std::uint32_t ADDED_EX_STYLE = platform::WS_EX_APPWINDOW | platform::WS_EX_WINDOWEDGE;
-
-// The background's nine-grid margins.
-constexpr GTMargins BACKGROUND_MARGINS { 240, 100, 240, 50 };
 
 constexpr const char* FACE = "微软雅黑";
 constexpr int TITLE_FONT_HEIGHT = 20;
@@ -50,54 +44,6 @@ constexpr const char* RECHARGE_FUNCTION = "tlv_wd_open";
 constexpr const char* RECHARGE_WIDTH = "741";
 constexpr const char* RECHARGE_HEIGHT = "576";
 constexpr const char* RECHARGE_TARGET = "def";
-
-// A window's picture, painted off the screen: the painter presents its buffer here as it would
-// on the window.
-class PictureSurface : public platform::WindowSurface {
-public:
-    PictureSurface(int width, int height) : m_image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
-    ~PictureSurface() override { cairo_surface_destroy(m_image); }
-    PictureSurface(const PictureSurface&) = delete;
-    PictureSurface& operator=(const PictureSurface&) = delete;
-
-    bool IsValid() const { return cairo_surface_status(m_image) == CAIRO_STATUS_SUCCESS; }
-    int Width() const override { return cairo_image_surface_get_width(m_image); }
-    int Height() const override { return cairo_image_surface_get_height(m_image); }
-    bool Present(cairo_surface_t* image, int x, int y) override {
-        cairo_t* cr = cairo_create(m_image);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, image, x, y);
-        cairo_rectangle(cr, x, y, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image));
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        return true;
-    }
-    bool PushLayered(cairo_surface_t* image) override { return Present(image, 0, 0); }
-
-    // Copies premultiplied ARGB32 rows into `area`, as far as both reach.
-    void Paste(const std::vector<std::uint32_t>& pixels, int width, int height, const GTRect& area) {
-        cairo_surface_flush(m_image);
-        const int columns = std::min({ width, area.Width(), Width() - area.left });
-        const int rows = std::min({ height, area.Height(), Height() - area.top });
-        if (area.left < 0 || area.top < 0 || columns <= 0 || rows <= 0) return;
-        for (int y = 0; y < rows; ++y) {
-            std::memcpy(Row(area.top + y) + area.left, &pixels[static_cast<std::size_t>(y) * width],
-                        static_cast<std::size_t>(columns) * sizeof(std::uint32_t));
-        }
-        cairo_surface_mark_dirty(m_image);
-    }
-
-    // Row `y`'s pixels; rows lie Stride() pixels apart.
-    std::uint32_t* Row(int y) {
-        return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(m_image) +
-                                                static_cast<std::ptrdiff_t>(y) *
-                                                    cairo_image_surface_get_stride(m_image));
-    }
-    int Stride() const { return cairo_image_surface_get_stride(m_image) / 4; }
-
-private:
-    cairo_surface_t* m_image;
-};
 
 }  // namespace
 
@@ -144,7 +90,7 @@ int KXMainFrame::OnCreate() {
 }
 
 bool KXMainFrame::CreateWidgets() {
-    m_background.SetSkin(skin::MAINFRAME_BKG, BACKGROUND_MARGINS);
+    m_background.SetSkin(skin::MAINFRAME_BKG);
     Root().AddChild(&m_background);
 
     using Handler = void (KXMainFrame::*)(GTWidget*);
@@ -193,7 +139,7 @@ bool KXMainFrame::CreateWidgets() {
 
 void KXMainFrame::OnDestroy() {
     WriteConfigInt(config::MAXIMIZE_WINDOW, IsMaximized() ? 1 : 0);
-    for (const std::shared_ptr<KXPopupFrame>& popup : std::vector(m_popups)) popup->DestroyWindow();
+    m_popups.CloseAll();
     if (m_feedback) m_feedback->DestroyWindow();
     // A page's call reaches the launcher's handlers again from now on.
     m_popupWindowSlot.Reset();
@@ -313,26 +259,25 @@ void KXMainFrame::OnNewWindow(NewWindowRule rule, NewWindowTarget& target, bool&
 }
 
 void KXMainFrame::OpenNewWindowPopup(const NewWindowDecision& decision, NewWindowTarget& target, bool& cancel) {
-    auto popup = std::make_shared<KXPopupFrame>();
-    // A window that could not be made is no window: the page's request is refused.
-    if (!popup->CreateHostWindow(GTRect::FromSize(0, 0, decision.width, decision.height), KXPopupFrame::DEFAULT_CAPTION,
-                                 KXPopupFrame::EX_STYLE, KXPopupFrame::STYLE_RESIZABLE, nullptr)) {
-        LogClientEvent("game: a pop-up window could not be made");
-        cancel = true;
-        return;
-    }
-    popup->SetOwner(Id());
-    // The page opens in the pop-up's view, as its own new window.
-    target.view = &popup->View();
-    popup->ShowWindow(platform::SW_SHOW);
-    CentreOnThis(*popup);
-    popup->BringToFront();
-    if (decision.topmost) popup->ModifyStyleEx(0, platform::WS_EX_TOPMOST);
+    PopupHost::Spec spec;
+    spec.width = decision.width;
+    spec.height = decision.height;
+    spec.caption = KXPopupFrame::DEFAULT_CAPTION;
+    spec.topmost = decision.topmost;
     const NewWindowRule rule = decision.rule;
-    popup->SetNewWindowHook([this, rule](KXPopupFrame&, NewWindowTarget& next, bool& cancel, const std::string& url) {
-        OnNewWindow(rule, next, cancel, url);
-    });
-    m_popups.push_back(std::move(popup));
+    KXPopupFrame* popup = m_popups.Open(
+        *this, spec,
+        [this, rule](KXPopupFrame&, NewWindowTarget& next, bool& cancel, const std::string& url) {
+            OnNewWindow(rule, next, cancel, url);
+        },
+        "game");
+    // The page opens in the pop-up's view, as its own new window; a pop-up the desktop refused
+    // refuses the page's request.
+    if (popup) {
+        target.view = &popup->View();
+    } else {
+        cancel = true;
+    }
 }
 
 void KXMainFrame::OpenFeedbackWindow(const std::string& url, const std::string& caption) {
@@ -363,14 +308,8 @@ void KXMainFrame::OpenFeedbackWindow(const std::string& url, const std::string& 
 }
 
 void KXMainFrame::OnPopupClosed(const KXPopupFrame* popup) {
-    // Released after the lists are in order: its end may tell this window once more.
-    std::shared_ptr<KXPopupFrame> released;
-    auto it = std::find_if(m_popups.begin(), m_popups.end(),
-                           [popup](const std::shared_ptr<KXPopupFrame>& held) { return held.get() == popup; });
-    if (it != m_popups.end()) {
-        released = std::move(*it);
-        m_popups.erase(it);
-    }
+    if (m_popups.Release(popup)) return;
+    // Released after the member is cleared: its end may tell this window once more.
     std::unique_ptr<KXPopupFrame> feedback;
     if (m_feedback && m_feedback.get() == popup) feedback = std::move(m_feedback);
 }
@@ -394,7 +333,7 @@ void KXMainFrame::OnCaptureClicked() {
 
 void KXMainFrame::CaptureGameArea(std::function<void(const CaptureResult&)> done) {
     const GTRect client = GetClientRect();
-    auto picture = std::make_shared<PictureSurface>(std::max(client.Width(), 1), std::max(client.Height(), 1));
+    auto picture = std::make_shared<GTPictureSurface>(std::max(client.Width(), 1), std::max(client.Height(), 1));
     if (client.IsEmpty() || !picture->IsValid()) {
         if (done) done(CaptureResult {});
         return;

@@ -13,6 +13,7 @@
 #include "game/GamePageUrl.h"
 #include "game/NewWindowRules.h"
 #include "game/NoticeBoard.h"
+#include "game/PopupHost.h"
 #include "gt/GTBorder.h"
 #include "gt/GTButton.h"
 #include "gt/GTLabel.h"
@@ -127,7 +128,7 @@ public:
     GTPicture& NoticeIcon() { return m_noticeIcon; }
     const NoticeBoard& Notices() const { return m_notices; }
     // The pop-ups opened for pages' new windows, and the feedback window (or null).
-    const std::vector<std::shared_ptr<KXPopupFrame>>& Popups() const { return m_popups; }
+    const std::vector<std::shared_ptr<KXPopupFrame>>& Popups() const { return m_popups.Popups(); }
     KXPopupFrame* FeedbackPopup() const { return m_feedback.get(); }
 
     // Overridden from GTWindow:
@@ -201,7 +202,7 @@ private:
     Timers m_timers { *this };
     GameFrameSchedule m_schedule { m_timers };
     std::shared_ptr<ServerComm> m_comm;
-    std::vector<std::shared_ptr<KXPopupFrame>> m_popups;
+    PopupHost m_popups;
     std::unique_ptr<KXPopupFrame> m_feedback;
     BridgeRegistration m_popupWindowSlot;
     BridgeRegistration m_logSlot;

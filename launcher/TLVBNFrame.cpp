@@ -33,7 +33,6 @@ namespace {
 constexpr std::uint32_t LAUNCHER_STYLE = platform::WS_POPUP | platform::WS_CLIPCHILDREN | platform::WS_SYSMENU |
                                          platform::WS_THICKFRAME | platform::WS_MINIMIZEBOX | platform::WS_MAXIMIZEBOX;
 constexpr std::uint32_t LAUNCHER_EX_STYLE = platform::WS_EX_APPWINDOW | platform::WS_EX_WINDOWEDGE;
-constexpr GTMargins BACKGROUND_CUT { 240, 100, 240, 50 };
 constexpr const char* STATUS_FACE = "微软雅黑";
 constexpr GTColor STATUS_COLOR = GTRgb(0x6E, 0x6E, 0x6E);
 constexpr unsigned STATUS_FORMAT = 0x8820;
@@ -110,7 +109,7 @@ int TLVBNFrame::OnCreate() {
     m_platformView.NewWindowRequestedUrl.connect(sigc::mem_fun(*this, &TLVBNFrame::OnNewWindow));
     m_platformView.DocumentCompleted.connect(sigc::mem_fun(*this, &TLVBNFrame::OnPlatformDocumentCompleted));
 
-    m_background.SetSkin(skin::BNFRAME_BG, BACKGROUND_CUT);
+    m_background.SetSkin(skin::BNFRAME_BG);
     Root().AddChild(&m_background);
     m_status.SetFont(20, 400, STATUS_FACE);
     m_status.SetTextColor(STATUS_COLOR);
@@ -154,7 +153,7 @@ void TLVBNFrame::BuildMenus() {
         };
     }
     m_accountMenu.Create(this);
-    m_accountMenu.SetBackgroundSkin(LAUNCHER_MENU_SKIN, GTMargins { 4, 4, 4, 4 });
+    m_accountMenu.SetBackgroundSkin(LAUNCHER_MENU_SKIN);
     for (const LauncherMenuEntry& entry : ACCOUNT_MENU) {
         m_accountMenu.AddItem(entry.id, entry.text, entry.icon ? entry.icon : "");
     }
@@ -168,7 +167,7 @@ void TLVBNFrame::OnDestroy() {
     m_start.reset();
     m_loginReport.Cancel();
     m_accountMenu.Hide();
-    CloseAllPopups();
+    m_popups.CloseAll();
     if (m_game) {
         m_game->DestroyWindow();
         m_game.reset();
@@ -325,7 +324,7 @@ void TLVBNFrame::CarryOut(const LauncherSteps& steps) {
             case LauncherStep::DISABLE_TRAY_ITEMS: SetTrayItemsEnabled(false); break;
             case LauncherStep::BUILD_JUMP_LIST: BuildJumpList(); break;
             case LauncherStep::DELETE_JUMP_LIST: DeleteJumpList(); break;
-            case LauncherStep::CLOSE_POPUPS: CloseAllPopups(); break;
+            case LauncherStep::CLOSE_POPUPS: m_popups.CloseAll(); break;
             case LauncherStep::SEND_LOGIN_REPORT:
                 // The report goes out without holding up the windows; nothing waits for it.
                 m_loginReport.SendClientReportThen(ProgramReportTask(), STAT_LOGIN, m_session.Account(), [] {});
@@ -450,7 +449,7 @@ void TLVBNFrame::OnMessage(platform::Message& message) {
             }
             WriteConfigInt(config::SHADOW_WND, 0);
             return;
-        case WM_POPUP_CLOSED: OnPopupClosed(reinterpret_cast<KXPopupFrame*>(message.wParam)); return;
+        case WM_POPUP_CLOSED: m_popups.Release(reinterpret_cast<KXPopupFrame*>(message.wParam)); return;
         case WM_GAMEWND_CLOSED: OnGameWindowClosed(); return;
         case WM_REPAIR_CACHE: RepairCache(); return;
         case WM_CACHE_MISS:
@@ -549,22 +548,19 @@ void TLVBNFrame::OnHintTimer() {
 // ---- pop-ups and new windows ----
 
 KXPopupFrame* TLVBNFrame::OpenPopup(const std::string& url, int width, int height, bool resizable) {
-    auto popup = std::make_shared<KXPopupFrame>();
-    const int cappedWidth = CapPopupWidth(width, WorkAreaWidth());
-    if (!popup->CreateHostWindow(GTRect::FromSize(0, 0, cappedWidth, height), LAUNCHER_POPUP_TITLE,
-                                 LAUNCHER_POPUP_EX_STYLE, PopupStyle(resizable), nullptr)) {
-        return nullptr;
-    }
-    popup->SetOwner(Id());
-    popup->SetNewWindowHook([this](KXPopupFrame&, NewWindowTarget& target, bool& cancel, const std::string& address) {
-        OnNewWindow(target, cancel, address);
-    });
-    popup->CentreWindow(this);
-    popup->ShowWindow(platform::SW_SHOW);
-    m_popups.push_back(popup);
-    if (!url.empty()) popup->Navigate(url);
-    popup->BringToFront();
-    return popup.get();
+    PopupHost::Spec spec;
+    spec.width = CapPopupWidth(width, WorkAreaWidth());
+    spec.height = height;
+    spec.caption = LAUNCHER_POPUP_TITLE;
+    spec.exStyle = LAUNCHER_POPUP_EX_STYLE;
+    spec.style = PopupStyle(resizable);
+    spec.url = url;
+    return m_popups.Open(
+        *this, spec,
+        [this](KXPopupFrame&, NewWindowTarget& target, bool& cancel, const std::string& address) {
+            OnNewWindow(target, cancel, address);
+        },
+        "launcher");
 }
 
 void TLVBNFrame::OnNewWindow(NewWindowTarget& target, bool& cancel, const std::string& url) {
@@ -583,23 +579,6 @@ void TLVBNFrame::OnNewWindow(NewWindowTarget& target, bool& cancel, const std::s
             }
             break;
     }
-}
-
-void TLVBNFrame::OnPopupClosed(KXPopupFrame* popup) {
-    for (auto it = m_popups.begin(); it != m_popups.end(); ++it) {
-        if (it->get() == popup) {
-            std::shared_ptr<KXPopupFrame> held = *it;
-            m_popups.erase(it);
-            held->DestroyWindow();
-            return;
-        }
-    }
-}
-
-void TLVBNFrame::CloseAllPopups() {
-    std::vector<std::shared_ptr<KXPopupFrame>> popups;
-    popups.swap(m_popups);
-    for (const auto& popup : popups) popup->DestroyWindow();
 }
 
 // ---- the game window ----

@@ -9,6 +9,7 @@
 #include "cache/UpdateScheduler.h"
 #include "game/ExternalAPIDispatch.h"
 #include "game/GTHtmlView.h"
+#include "game/PopupHost.h"
 #include "gt/GTBorder.h"
 #include "gt/GTLabel.h"
 #include "gt/GTMenu.h"
@@ -107,7 +108,7 @@ public:
     CDlgProgress* ProgressDialog() const { return m_progress.get(); }
     KXMainFrame* GameWindow() const { return m_game.get(); }
     KXSetupDlg& Confirmation() { return m_confirm; }
-    const std::vector<std::shared_ptr<KXPopupFrame>>& Popups() const { return m_popups; }
+    const std::vector<std::shared_ptr<KXPopupFrame>>& Popups() const { return m_popups.Popups(); }
     platform::TrayIcon* Tray() const { return m_tray.get(); }
     ResourceUpdater& Updater() { return m_updater; }
     UpdateScheduler& Scheduler() { return *m_scheduler; }
@@ -138,7 +139,6 @@ private:
     void OnHallDocumentCompleted(const std::string& url);
     void OnHallLoadFailed(const platform::LoadFailure& failure, bool& handled);
     void OnPlatformDocumentCompleted(const std::string& url);
-    void OnPopupClosed(KXPopupFrame* popup);
     void OnGameWindowClosed();
     void OnHintTimer();
     void OnProgressChoice(CDlgProgress::Choice choice);
@@ -146,7 +146,6 @@ private:
     // checked first.
     void StartNewRun(bool repair);
     void SetTrayItemsEnabled(bool signedIn);
-    void CloseAllPopups();
     void PlaceOwnedWindows();
     int WorkAreaWidth() const;
     bool StartResourceServer();
@@ -166,7 +165,7 @@ private:
     std::unique_ptr<CDlgProgress> m_progress;
     std::unique_ptr<CDlgShadowWnd> m_hint;
     std::unique_ptr<KXMainFrame> m_game;
-    std::vector<std::shared_ptr<KXPopupFrame>> m_popups;
+    PopupHost m_popups;
 
     ResourceUpdater m_updater;
     // The engine's counters when the present run started: the dialog counts from them.

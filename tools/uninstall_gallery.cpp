@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
+#include "gt/GTPictureSurface.h"
 #include "gt/GTTypes.h"
 #include "platform/MessageQueue.h"
-#include "platform/WindowSurface.h"
 #include "uninstall/CUnInstallFrameWnd.h"
 #include "uninstall/UninstallMessages.h"
 #include "uninstall/UninstallResources.h"
@@ -22,35 +22,12 @@ namespace {
 
 constexpr int GAP = 12;
 
-// The picture a paint pass presents into, at an offset on the sheet.
-class SheetSurface : public platform::WindowSurface {
-public:
-    SheetSurface(cairo_surface_t* sheet, int x, int y, int width, int height)
-        : m_sheet(sheet), m_x(x), m_y(y), m_width(width), m_height(height) {}
-    int Width() const override { return m_width; }
-    int Height() const override { return m_height; }
-    bool Present(cairo_surface_t* image, int x, int y) override {
-        cairo_t* cr = cairo_create(m_sheet);
-        cairo_rectangle(cr, m_x, m_y, m_width, m_height);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, image, m_x + x, m_y + y);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        return true;
-    }
-    bool PushLayered(cairo_surface_t* image) override { return Present(image, 0, 0); }
-
-private:
-    cairo_surface_t* m_sheet;
-    int m_x, m_y, m_width, m_height;
-};
-
 class GalleryWindow : public CUnInstallFrameWnd {
 public:
     using CUnInstallFrameWnd::CUnInstallFrameWnd;
     void PaintAt(cairo_surface_t* sheet, int x, int y) {
         const GTSize size = LayoutSize();
-        SheetSurface surface(sheet, x, y, size.width, size.height);
+        GTPictureSurface surface(sheet, x, y, size.width, size.height);
         OnPaint(surface, platform::WindowRect { 0, 0, size.width, size.height });
     }
 };

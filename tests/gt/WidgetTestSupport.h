@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gt/GTPainter.h"
+#include "gt/GTPictureSurface.h"
 #include "gt/GTResourceManager.h"
 #include "gt/GTWidget.h"
 #include "gt/GTWindow.h"
@@ -37,45 +38,28 @@ constexpr std::uint32_t Painted(GTColor c) {
 
 // The drawing target of a window without a desktop: an off-screen ARGB32 picture into which a
 // paint pass presents what it drew.
-class ImageWindowSurface : public platform::WindowSurface {
+class ImageWindowSurface : public GTPictureSurface {
 public:
     static constexpr std::uint32_t BACKGROUND = 0xFF101010;
 
-    ImageWindowSurface(int width, int height)
-        : m_image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
-        Fill(BACKGROUND);
-    }
-    ~ImageWindowSurface() override { cairo_surface_destroy(m_image); }
-    ImageWindowSurface(const ImageWindowSurface&) = delete;
-    ImageWindowSurface& operator=(const ImageWindowSurface&) = delete;
+    ImageWindowSurface(int width, int height) : GTPictureSurface(width, height) { Fill(BACKGROUND); }
 
-    int Width() const override { return cairo_image_surface_get_width(m_image); }
-    int Height() const override { return cairo_image_surface_get_height(m_image); }
     bool Present(cairo_surface_t* image, int x, int y) override {
-        cairo_t* cr = cairo_create(m_image);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, image, x, y);
-        cairo_rectangle(cr, x, y, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image));
-        cairo_fill(cr);
-        cairo_destroy(cr);
         ++presents;
-        return true;
+        return GTPictureSurface::Present(image, x, y);
     }
     bool PushLayered(cairo_surface_t* image) override { return Present(image, 0, 0); }
 
-    void Fill(std::uint32_t argb) { test::FillPixels(m_image, argb); }
-    std::uint32_t At(int x, int y) { return test::PixelAt(m_image, x, y); }
+    void Fill(std::uint32_t argb) { test::FillPixels(Image(), argb); }
+    std::uint32_t At(int x, int y) { return test::PixelAt(Image(), x, y); }
     // Bounding box of the pixels that match; empty when there are none.
-    GTRect Where(const std::function<bool(std::uint32_t)>& match) { return test::PixelsWhere(m_image, match); }
+    GTRect Where(const std::function<bool(std::uint32_t)>& match) { return test::PixelsWhere(Image(), match); }
     GTRect WhereColor(std::uint32_t argb) {
         return Where([argb](std::uint32_t pixel) { return pixel == argb; });
     }
-    bool WritePng(const std::string& path) { return cairo_surface_write_to_png(m_image, path.c_str()) == 0; }
+    bool WritePng(const std::string& path) { return cairo_surface_write_to_png(Image(), path.c_str()) == 0; }
 
     int presents { 0 };
-
-private:
-    cairo_surface_t* m_image;
 };
 
 // A window without a desktop window. Its repaint requests are recorded instead of reaching a
