@@ -7,6 +7,13 @@
 // The rules of the game window's cache clearing: the browser's cached records of the local
 // resource server and of the resource host go, so that the next page load fetches everything
 // again. Cookies stay, and so does every file outside the browser's profile.
+//
+// The browser keeps its cache (disk and memory) as one record per site, named by a host
+// ("127.0.0.1") or by the domain its hosts belong to ("talvane.example"), with no addresses. The
+// clearing removes the records that hold the local server's or the resource host's host
+// (IsGameCacheSite), for the two cache kinds only, so cookies and the pages' stored data stay. A
+// domain record goes whole: the resource host's neighbours on its domain lose their cached copies
+// with it.
 
 // The prefixes of the cached records to remove: "http://" + the local server's address, and the
 // resource address ([URLS] resourceurl).

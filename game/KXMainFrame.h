@@ -52,6 +52,10 @@ class Value;
 //
 // While the window exists it holds the bridge's popupWindow and LogGameInfo slots (the
 // launcher's LogGameInfo answers again once the window is gone).
+//
+// Its maximised size and place are the window manager's (the work area of its monitor); its
+// smallest size (1013 x 693) is a geometry hint. Enter is handled by the page itself: the view
+// hosts no plug-ins, so there is no plug-in window to pass it to.
 class KXMainFrame : public GTWindow {
 public:
     // The title bar's text and the feedback window's caption.

@@ -17,8 +17,13 @@
 // feedback and account pages, and pages that a page opens in a new window. A small title bar (the
 // page's title, minimise and close), one browser view and a thin inner frame.
 //
-// Its opener (the launcher or the game window) decides its size, caption and styles, sets itself
-// as the owner and installs the new-window hook, then navigates the view and shows the window.
+// Its opener (the launcher or the game window, through PopupHost) decides its size, caption and
+// styles, sets itself as the owner and installs the new-window hook, then navigates the view and
+// shows the window. A pop-up without a new-window hook refuses its page's new windows: a page
+// never gets a window the client did not make. A resizable pop-up tells the desktop its smallest
+// size (699 x 534) as a geometry hint, which the window manager (or the toolkit's own resizing
+// without one) keeps to; maximising is the window manager's: an undecorated window fills the
+// work area of its monitor.
 // The owner hears WM_POPUP_CLOSED (game/GameMessages.h, wParam = this pop-up) once: when the
 // pop-up's page calls window.external.closeWindow(), or when its window is destroyed, whichever
 // comes first. It then drops the pop-up from its list, and releasing the object destroys the

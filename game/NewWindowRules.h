@@ -4,6 +4,14 @@
 
 // What happens when a page asks for a new window: in the game window, and in the pop-ups the game
 // window opens. Decisions only; the windows carry them out.
+//
+// A new window the client does not keep (the game page for any address off the payment host; a
+// pop-up for a scripted opening or a customer-chat link) opens in the user's default browser:
+// the embedded view has no browser window of its own to open. Only http and https addresses are
+// handed over; anything else opens nothing. The pop-ups decide by the target of the element that
+// asked: the browser tells it as the target frame name of the navigation
+// (NewWindowRequest::targetFrame): a link or a form with a target names it ("_blank", "help"), a
+// scripted window.open names none.
 
 enum class NewWindowAction {
     // The page opens in the user's default browser; the view's own request is cancelled.

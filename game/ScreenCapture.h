@@ -5,7 +5,11 @@
 
 #include "platform/LocalTime.h"
 
-// Where screenshots of the game area go, and how they are stored.
+// Where screenshots of the game area go, and how they are stored. A screenshot is the window's
+// own picture: the widget tree painted off the screen by the toolkit's painter, with the browser's
+// snapshot of the page pasted where the view is (the desktop is never asked for it). The game area
+// is cut from it for the JPEG, which is a new file created exclusively; the whole picture goes
+// onto the clipboard.
 
 // The screenshot folder: "CaptureScreen" in the program directory (client form, "\").
 std::string CaptureFolder();
