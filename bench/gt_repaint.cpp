@@ -36,7 +36,7 @@ public:
     void Paint(GTPainter& p) const {
         const int w = WIDTH, h = HEIGHT;
         // Window: background, title, window and tool buttons, bottom bar.
-        p.DrawNineGrid(S(skin::MAINFRAME_BKG), GTRect { 0, 0, w, h }, 240, 100, 240, 50);
+        NineGrid(p, skin::MAINFRAME_BKG, GTRect { 0, 0, w, h });
         Label(p, "Talvane", GTRect { 33, 7, 363, 27 }, 0xA5C0D1, 0x8820, 20, 700);
         int right = w - 21;
         right -= Button(p, std::string(skin::LOGIN_ICON_BTNCLOSE) + skin::STATE_NORMAL, right, 10, true) + 5;
@@ -53,7 +53,7 @@ public:
               400);
 
         // The launcher's top bar.
-        p.DrawNineGrid(S(skin::FRAME_TOP_BKG), GTRect { 1, 40, w - 1, 111 }, 240, 0, 240, 0);
+        NineGrid(p, skin::FRAME_TOP_BKG, GTRect { 1, 40, w - 1, 111 });
         Label(p, "Hi,欢迎您回来！", GTRect { 20, 52, 160, 72 }, 0x5E99C6, 0x8824, 20, 700);
         Button(p, std::string(skin::NAME_BTNNAME) + skin::STATE_HOT, 20, 73, false);
         Label(p, "talvane_player", GTRect { 22, 73, 170, 97 }, 0x969696, 0x8824, 20, 400);
@@ -98,6 +98,12 @@ public:
 
 private:
     const GTSlice* S(const std::string& name) const { return m_skin.FindSlice(name); }
+
+    // A background stretched over `rect`, cut by the insets the skin gives it.
+    void NineGrid(GTPainter& p, const std::string& name, const GTRect& rect) const {
+        const GTMargins insets = m_skin.GridInsets(name);
+        p.DrawNineGrid(S(name), rect, insets.left, insets.top, insets.right, insets.bottom);
+    }
 
     void Picture(GTPainter& p, const std::string& name, int x, int y) const {
         const GTSlice* slice = S(name);

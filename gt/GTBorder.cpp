@@ -7,7 +7,13 @@ void GTBorder::SetSkin(const std::string& skinName, const GTMargins& margins) {
     m_skinName = skinName;
     m_slice = GTResourceManager::Instance().FindSlice(skinName);
     m_margins = margins;
+    m_skinInsets = false;
     Invalidate();
+}
+
+void GTBorder::SetSkin(const std::string& skinName) {
+    SetSkin(skinName, GTResourceManager::Instance().GridInsets(skinName));
+    m_skinInsets = true;
 }
 
 void GTBorder::PaintSelf(GTPainter& painter) {
@@ -19,5 +25,7 @@ void GTBorder::PaintSelf(GTPainter& painter) {
 }
 
 void GTBorder::OnRefresh() {
-    if (!m_skinName.empty()) m_slice = GTResourceManager::Instance().FindSlice(m_skinName);
+    if (m_skinName.empty()) return;
+    m_slice = GTResourceManager::Instance().FindSlice(m_skinName);
+    if (m_skinInsets) m_margins = GTResourceManager::Instance().GridInsets(m_skinName);
 }

@@ -18,6 +18,9 @@ public:
     void SetSkin(const std::string& skinName, int left, int top, int right, int bottom) {
         SetSkin(skinName, GTMargins { left, top, right, bottom });
     }
+    // The same cut by the insets the skin gives the picture (GTResourceManager::GridInsets: drawn
+    // unstretched without them), taken again when the skin is read anew.
+    void SetSkin(const std::string& skinName);
     const GTSlice* Slice() const { return m_slice; }
     const GTMargins& Margins() const { return m_margins; }
 
@@ -29,4 +32,5 @@ private:
     std::string m_skinName;
     const GTSlice* m_slice { nullptr };
     GTMargins m_margins;
+    bool m_skinInsets { false };
 };

@@ -19,6 +19,25 @@ constexpr std::uint32_t TIMER_GRAB = 1;
 constexpr std::uint32_t GRAB_RETRY_MS = 20;
 constexpr int GRAB_TRIES = 50;
 
+// The colours a skin may give a menu, by their names after the image set's name.
+struct SkinColor {
+    const char* name;
+    GTColor GTMenuColors::*field;
+};
+constexpr SkinColor SKIN_COLORS[] = {
+    { "highlighttop", &GTMenuColors::highlightTop },
+    { "highlightbottom", &GTMenuColors::highlightBottom },
+    { "background", &GTMenuColors::background },
+    { "outline", &GTMenuColors::outline },
+    { "hottext", &GTMenuColors::hotText },
+    { "text", &GTMenuColors::text },
+    { "disabledtext", &GTMenuColors::disabledText },
+    { "separatordark", &GTMenuColors::separatorDark },
+    { "separatorlight", &GTMenuColors::separatorLight },
+    { "arrowhot", &GTMenuColors::arrowHot },
+    { "arrow", &GTMenuColors::arrow },
+};
+
 }  // namespace
 
 GTMenu::GTMenu() { LayoutItems(); }
@@ -136,6 +155,18 @@ void GTMenu::SetBackgroundSkin(const std::string& name, const GTMargins& margins
     // The cut lands in storage the next cut overwrites: copy it at once.
     GTResourceManager::Instance().GetNineGrid(name, margins, grid);
     SetBackground(grid);
+}
+
+void GTMenu::SetBackgroundSkin(const std::string& name, int mode) {
+    const GTResourceManager& skin = GTResourceManager::Instance();
+    const std::string set = name.substr(0, name.find('.'));
+    for (const SkinColor& color : SKIN_COLORS) {
+        std::uint32_t rgb = 0;
+        if (skin.FindColor(set + "." + color.name, rgb))
+            m_colors.*color.field =
+                GTRgb(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8), static_cast<int>(rgb));
+    }
+    SetBackgroundSkin(name, skin.GridInsets(name), mode);
 }
 
 void GTMenu::SetRoundedRegion(bool rounded) {

@@ -13,7 +13,8 @@
 #include "gt/GTTypes.h"
 #include "gt/GTWindow.h"
 
-// The colours of a menu.
+// The colours of a menu. A skin gives them beside the menu's background picture, in its image
+// set (GTMenu::SetBackgroundSkin); these are the colours of a menu whose skin does not.
 struct GTMenuColors {
     GTColor highlightTop { GTRgb(52, 52, 53) };
     GTColor highlightBottom { GTRgb(23, 23, 23) };
@@ -22,6 +23,12 @@ struct GTMenuColors {
     GTColor hotText { GTRgb(150, 150, 150) };
     GTColor text { GTRgb(150, 150, 150) };
     GTColor disabledText { GTRgb(58, 58, 58) };
+    // The separator: a dark line over a lighter one.
+    GTColor separatorDark { GTRgb(22, 23, 25) };
+    GTColor separatorLight { GTRgb(56, 56, 56) };
+    // The sub-menu arrow, on a highlighted entry and on any other.
+    GTColor arrowHot { GTRgb(255, 255, 255) };
+    GTColor arrow { GTRgb(0, 0, 0) };
 };
 
 // The client's pop-up menu: a top-most window with a skinned background (a nine-grid), a column
@@ -98,6 +105,10 @@ public:
     // mode; or the same cut from a skin picture by name. An unknown name leaves no background.
     void SetBackground(const NineGrid& grid);
     void SetBackgroundSkin(const std::string& name, const GTMargins& margins, int mode = NineGrid::Full);
+    // The skin's menu: the picture cut by the insets the skin gives it (unstretched without them),
+    // and the colours the skin names beside it in its image set, "menu.text" for "menu.bkg" (the
+    // names are listed in GTMenu.cpp). A colour the skin does not name keeps its value.
+    void SetBackgroundSkin(const std::string& name, int mode = NineGrid::Full);
     // Round all four corners (the default) or only the bottom ones.
     void SetRoundedRegion(bool rounded);
 

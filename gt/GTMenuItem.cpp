@@ -6,17 +6,13 @@
 
 namespace {
 
-// The separator: a dark line over a lighter one, right of the icon column.
-constexpr GTColor SEPARATOR_DARK = GTRgb(22, 23, 25);
-constexpr GTColor SEPARATOR_LIGHT = GTRgb(56, 56, 56);
+// The separator: two lines right of the icon column.
 constexpr int SEPARATOR_LEFT = 44;
 constexpr int SEPARATOR_RIGHT = 4;
 
 // The sub-menu arrow: a triangle pointing right, of columns 7, 5, 3 and 1 pixels high, its
 // tallest column this far from the entry's right edge.
 constexpr int ARROW_RIGHT = 12;
-constexpr GTColor ARROW_HOT = GTRgb(255, 255, 255);
-constexpr GTColor ARROW_NORMAL = GTRgb(0, 0, 0);
 
 // The text keeps clear of the arrow.
 constexpr int TEXT_RIGHT = 16;
@@ -34,8 +30,8 @@ void GTMenuItem::Paint(GTPainter& painter, bool hot) const {
     if (separator) {
         const GTRect line { r.left + SEPARATOR_LEFT, r.top + 1, r.right - SEPARATOR_RIGHT, r.bottom - 1 };
         const int middle = line.top + line.Height() / 2;
-        painter.FillRect(GTRect { line.left, line.top, line.right, middle }, SEPARATOR_DARK);
-        painter.FillRect(GTRect { line.left, middle, line.right, line.bottom }, SEPARATOR_LIGHT);
+        painter.FillRect(GTRect { line.left, line.top, line.right, middle }, colors.separatorDark);
+        painter.FillRect(GTRect { line.left, middle, line.right, line.bottom }, colors.separatorLight);
         return;
     }
 
@@ -49,7 +45,7 @@ void GTMenuItem::Paint(GTPainter& painter, bool hot) const {
     }
 
     if (subMenu) {
-        const GTColor color = highlighted ? ARROW_HOT : ARROW_NORMAL;
+        const GTColor color = highlighted ? colors.arrowHot : colors.arrow;
         const int middle = r.top + r.Height() / 2;
         for (int column = 0, height = 7; height >= 1; ++column, height -= 2) {
             const int x = r.right - ARROW_RIGHT + column;

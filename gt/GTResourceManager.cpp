@@ -213,9 +213,27 @@ std::uint32_t ParseSkinRgb(const char* text) {
     return rgb;
 }
 
+bool ParseSkinInsets(const char* text, GTMargins& insets) {
+    if (!text) return false;
+    int values[4] = {};
+    const char* p = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && *p++ != ',') return false;
+        if (*p < '0' || *p > '9') return false;
+        int value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            value = value * 10 + (*p - '0');
+            if (value > MAX_SKIN_INSET) return false;
+        }
+        values[i] = value;
+    }
+    if (*p != '\0') return false;
+    insets = GTMargins { values[0], values[1], values[2], values[3] };
+    return true;
+}
+
 std::string SkinDirectoryOf(const std::string& path) {
-    std::size_t cut = path.rfind('\\');
-    if (cut == std::string::npos) cut = path.rfind('/');
+    const std::size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
@@ -332,9 +350,14 @@ bool GTResourceManager::LoadImageSetText(const std::string& text, const std::str
         for (const TiXmlElement* item = set->FirstChildElement("Image"); item; item = item->NextSiblingElement()) {
             std::string name = FullName(setName, AttributeOr(item, "Name"));
             if (m_slices.count(name)) continue;  // the first definition wins
-            m_slices.emplace(name, std::make_unique<GTSlice>(
-                                       name, Geometry(item->Attribute("XPos")), Geometry(item->Attribute("YPos")),
-                                       Geometry(item->Attribute("Width")), Geometry(item->Attribute("Height")), image));
+            auto slice = std::make_unique<GTSlice>(
+                name, Geometry(item->Attribute("XPos")), Geometry(item->Attribute("YPos")),
+                Geometry(item->Attribute("Width")), Geometry(item->Attribute("Height")), image);
+            GTMargins insets;
+            if (ParseSkinInsets(item->Attribute("Insets"), insets) && insets.left + insets.right <= slice->width &&
+                insets.top + insets.bottom <= slice->height)
+                slice->insets = insets;
+            m_slices.emplace(name, std::move(slice));
         }
         for (const TiXmlElement* item = set->FirstChildElement("Color"); item; item = item->NextSiblingElement()) {
             const char* rgb = item->Attribute("RGB");
@@ -407,6 +430,19 @@ void GTResourceManager::GetNineGrid(const std::string& name, const GTMargins& ma
         storage[part] = GTSlice(slice->name, r.left, r.top, r.Width(), r.Height(), slice->image);
         grid.parts[part] = &storage[part];
     }
+}
+
+bool GTResourceManager::FindInsets(const std::string& name, GTMargins& insets) const {
+    const GTSlice* slice = FindSlice(name);
+    if (!slice || !slice->insets) return false;
+    insets = *slice->insets;
+    return true;
+}
+
+GTMargins GTResourceManager::GridInsets(const std::string& name) const {
+    const GTSlice* slice = FindSlice(name);
+    if (!slice) return GTMargins {};
+    return slice->insets.value_or(GTMargins { slice->width, slice->height, 0, 0 });
 }
 
 bool GTResourceManager::FindColor(const std::string& name, std::uint32_t& rgb) const {

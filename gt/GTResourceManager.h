@@ -10,8 +10,9 @@
 #include "gt/GTTypes.h"
 
 // The skin: every picture the windows show, read once at start-up from
-// skin\default\index.schema, its image-set XML files and their PNG sheets, and afterwards looked
-// up by name ("login_icon.btnclose"). Widgets never open skin files themselves.
+// skin/default/index.schema, its image-set XML files and their PNG sheets, and afterwards looked
+// up by name ("login_icon.btnclose"), with the nine-grid insets and the colours the skin gives.
+// Widgets never open skin files themselves.
 //
 // Reading rules, in short:
 // - index.schema: the first element is the schema. From its first child named "Imageset" on,
@@ -23,6 +24,9 @@
 //   "Image" on, every later sibling is a slice ("Name", "XPos", "YPos", "Width", "Height"); from
 //   the first child named "Color" on, every later sibling is a colour ("Name", "RGB" as RRGGBB).
 //   So a set keeps all its Image elements first and its Color elements last.
+// - a slice's "Insets" ("left,top,right,bottom", see ParseSkinInsets) are its nine-grid cut. The
+//   file comes from outside: insets that do not parse, or that do not fit in the slice (left +
+//   right beyond its width, top + bottom beyond its height), are ignored, as if not written.
 // - the first definition of a name wins; several sets naming the same PNG path share one picture.
 // - a PNG that cannot be read, or is not 8-bit RGBA, stops the rest of its image-set file
 //   (what was added before stays); other files still load.
@@ -87,8 +91,17 @@ public:
     // cutting the next one. (GTPainter::DrawNineGrid cuts into a storage area of its own.)
     void GetNineGrid(const std::string& name, const GTMargins& margins, NineGrid& grid) const;
 
-    // The colour of that name as red << 16 | green << 8 | blue. The client never asks for
-    // colours; the skin tools and tests do.
+    // The nine-grid insets the skin gives the named picture: true, with `insets` set, when it
+    // gives usable ones.
+    bool FindInsets(const std::string& name, GTMargins& insets) const;
+    // What to cut the named picture by, for a window that stretches it over itself: the skin's
+    // insets; for a picture without them, the whole picture as the top-left corner and every
+    // other part empty, so that it is drawn at its own size, unstretched. Zero margins for a name
+    // that is not found.
+    GTMargins GridInsets(const std::string& name) const;
+
+    // The colour of that name as red << 16 | green << 8 | blue (the menus take theirs from here,
+    // GTMenu::SetBackgroundSkin).
     bool FindColor(const std::string& name, std::uint32_t& rgb) const;
 
     // Number of decoded pictures (one per distinct resolved PNG path) and of slices.
@@ -119,8 +132,17 @@ int ParseSkinInt(const char* text);
 // than six characters: a pair that runs past the end counts as 0.
 std::uint32_t ParseSkinRgb(const char* text);
 
-// The directory part of a path, up to and including its last "\" or, failing that, its last
-// "/"; empty when it has neither.
+// The largest inset a skin may give: no skin picture is larger.
+constexpr int MAX_SKIN_INSET = 16384;
+
+// "left,top,right,bottom" → insets: four decimal numbers from 0 to MAX_SKIN_INSET, separated by
+// single commas and nothing else. Anything else (a sign, a space, an empty, missing or fifth
+// number, a larger value) is refused whole: false, and `insets` is not touched.
+bool ParseSkinInsets(const char* text, GTMargins& insets);
+
+// The directory part of a path, up to and including its last separator, "\" or "/" alike (the
+// program's directory comes with "\", the skin's relative paths with "/"); empty when it has
+// neither.
 std::string SkinDirectoryOf(const std::string& path);
 
 // The cut rule: the rectangle of part `part` (NineGrid::Part) of the rectangle (x, y, width,

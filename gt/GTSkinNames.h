@@ -41,6 +41,8 @@ inline constexpr const char* LOGIN_BG_TOPBKG = "login_bg.topbkg";
 
 // Game window and pop-ups.
 inline constexpr const char* MAINFRAME_BKG = "mainframe.bkg";
+// The pop-ups' ground: the game window's picture under a name of its own, cut otherwise.
+inline constexpr const char* POPUPFRAME_BKG = "popupframe.bkg";
 inline constexpr const char* CHATPANEL_CTRLFRAME = "chatpanel.ctrlframe";
 inline constexpr const char* PUSHMSG_ICON = "pushmsg.icon";
 inline constexpr const char* TOOLBAR_BTNCAPTURE = "toolbar_icon.btncapture";
@@ -91,12 +93,13 @@ inline constexpr const char* KX_SHADOW_TXT2 = "kx_shadow.txt2";
 
 // Icons outside the skin tables, beside the sheets: the application icon (window and tray icon;
 // also as 16, 32, 48 and 128 pixel files app_icon_<size>.png) and the jump list's two task
-// icons (.ico files, each with a .png twin of 48 pixels: kx.png, switch.png).
-inline constexpr const char* APP_ICON_FILE = "skin\\default\\app_icon.png";
-inline constexpr const char* TASK_ICON_KX_FILE = "skin\\default\\kx.ico";
-inline constexpr const char* TASK_ICON_SWITCH_FILE = "skin\\default\\switch.ico";
+// icons (.ico files, each with a .png twin of 48 pixels: kx.png, switch.png). Relative to the
+// program directory, like SCHEMA_PATH.
+inline constexpr const char* APP_ICON_FILE = "skin/default/app_icon.png";
+inline constexpr const char* TASK_ICON_KX_FILE = "skin/default/kx.ico";
+inline constexpr const char* TASK_ICON_SWITCH_FILE = "skin/default/switch.ico";
 
 // The browser views' loading animation, an animated GIF beside the sheets.
-inline constexpr const char* LOADING_GIF_FILE = "skin\\default\\loading.gif";
+inline constexpr const char* LOADING_GIF_FILE = "skin/default/loading.gif";
 
 }  // namespace skin

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "gt/GTTypes.h"
 
 class GTImage;
 
@@ -23,6 +26,8 @@ public:
     int height { 0 };
     // Not owned. A slice without a picture is never drawn.
     const GTImage* image { nullptr };
+    // The nine-grid insets the skin gives the picture, when it gives usable ones.
+    std::optional<GTMargins> insets;
 };
 
 // Nine parts of a slice in reading order plus the way to draw them. The parts are usually cut by

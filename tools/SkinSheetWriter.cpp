@@ -62,6 +62,11 @@ void SkinSheetWriter::AddColour(const std::string& set, const std::string& name,
     m_colours.push_back({ set, name, rgb });
 }
 
+void SkinSheetWriter::SetInsets(const std::string& fullName, int left, int top, int right, int bottom) {
+    m_insets[fullName] =
+        std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," + std::to_string(bottom);
+}
+
 bool SkinSheetWriter::Write(const std::filesystem::path& dir) {
     const int gap = 2;
     int x = 0, y = 0, shelf = 0;
@@ -112,7 +117,10 @@ bool SkinSheetWriter::Write(const std::filesystem::path& dir) {
         auto image = [&](const std::string& name, const Picture& p) {
             xml += "  <Image Name=\"" + XmlEscape(name) + "\" XPos=\"" + std::to_string(p.x) + "\" YPos=\"" +
                    std::to_string(p.y) + "\" Width=\"" + std::to_string(cairo_image_surface_get_width(p.surface)) +
-                   "\" Height=\"" + std::to_string(cairo_image_surface_get_height(p.surface)) + "\"/>\n";
+                   "\" Height=\"" + std::to_string(cairo_image_surface_get_height(p.surface)) + "\"";
+            const auto insets = m_insets.find(set + "." + name);
+            if (insets != m_insets.end()) xml += " Insets=\"" + insets->second + "\"";
+            xml += "/>\n";
         };
         for (const auto& p : m_pictures)
             if (p.set == set) image(p.name, p);

@@ -1,17 +1,18 @@
 #pragma once
 
 // The default skin's files: one PNG sheet per group of pictures with the image-set XML that
-// names every picture's rectangle on it, and the skin's index.schema that lists the image sets.
-// Beside each sheet `stem`.png lies `stem`@2x.png: the same pictures drawn at twice the
-// resolution for high-density screens, each at twice its place on the 1× sheet.
-// The loader (GTResourceManager) reads exactly this form. Output is reproducible: pictures are
-// packed in the order they are added, on shelves left to right, two pixels apart.
+// names every picture's rectangle (and a nine-grid's insets) on it, and the skin's index.schema that lists the image
+// sets. Beside each sheet `stem`.png lies `stem`@2x.png: the same pictures drawn at twice the resolution for
+// high-density screens, each at twice its place on the 1× sheet. The loader (GTResourceManager) reads exactly this
+// form. Output is reproducible: pictures are packed in the order they are added, on shelves left to right, two pixels
+// apart.
 
 #include <cairo.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     void Alias(const std::string& set, const std::string& name);
     // A named colour (0xRRGGBB) of an image set.
     void AddColour(const std::string& set, const std::string& name, std::uint32_t rgb);
+    // The nine-grid insets of the picture or alias named "set.name": how far in from each edge
+    // its corners and edges reach, which keep their size when the middle stretches. Written as
+    // the Image element's Insets="left,top,right,bottom".
+    void SetInsets(const std::string& fullName, int left, int top, int right, int bottom);
 
     // Packs the pictures and writes the sheet and its image-set file into `dir`.
     bool Write(const std::filesystem::path& dir);
@@ -66,6 +71,8 @@ private:
     std::vector<Picture> m_pictures;
     std::vector<AliasEntry> m_aliases;
     std::vector<ColourEntry> m_colours;
+    // "left,top,right,bottom" by full name.
+    std::map<std::string, std::string> m_insets;
 };
 
 }  // namespace skin_drawing

@@ -261,8 +261,7 @@ TEST(PictureExTest, AFrameTheLoaderCannotReadIsLeftOut) {
 
 TEST(PictureExTest, SkinCarriesTheLoadingAnimation) {
     const std::string path = PictureResourcePath(IDR_GIF_LOADING);
-    EXPECT_EQ(path.substr(path.size() - std::string("skin\\default\\loading.gif").size()),
-              "skin\\default\\loading.gif");
+    EXPECT_EQ(path.substr(path.size() - std::string("skin/default/loading.gif").size()), "skin/default/loading.gif");
     EXPECT_TRUE(PictureResourcePath(0).empty());
 
     // The file the build draws into the program's skin.

@@ -132,16 +132,7 @@ TEST_F(DefaultSkinTest, PicturesFitTheLayoutsThatPlaceThem) {
     EXPECT_EQ(SizeOf(skin::KX_SHADOW_TXT), (GTSize { 208, 122 }));
     EXPECT_EQ(SizeOf(skin::KX_SHADOW_ARROW), (GTSize { 84, 187 }));
     EXPECT_EQ(SizeOf(skin::PUSHMSG_ICON), (GTSize { 18, 16 }));
-    // Nine-grids are larger than their margins (240/100/240/50; 240/0/240/0; 40/10/0/10; 3 all round).
-    for (const char* name : { skin::BNFRAME_BG, skin::MAINFRAME_BKG }) {
-        EXPECT_GT(SizeOf(name).width, 480) << name;
-        EXPECT_GT(SizeOf(name).height, 150) << name;
-    }
-    EXPECT_GT(SizeOf(skin::FRAME_TOP_BKG).width, 480);
     EXPECT_EQ(SizeOf(skin::FRAME_TOP_BKG).height, 71);  // the bar's height
-    EXPECT_GT(SizeOf(skin::MENU_BKG).width, 40);
-    EXPECT_GT(SizeOf(skin::MENU_BKG).height, 20);
-    EXPECT_GT(SizeOf(skin::CHATPANEL_CTRLFRAME).width, 6);
     // The progress bar band is 31 high; the step pictures are centred on y 20 from x 400 on.
     for (const char* part : { skin::PROGRESS_BAR_BG_LEFT, skin::PROGRESS_BAR_BG_MID, skin::PROGRESS_BAR_BG_RIGHT })
         EXPECT_EQ(SizeOf(part).height, 31) << part;
@@ -154,6 +145,45 @@ TEST_F(DefaultSkinTest, PicturesFitTheLayoutsThatPlaceThem) {
     EXPECT_LE(30 + 2 * SizeOf(std::string(skin::TIPS_BTN_OK) + skin::STATE_NORMAL).width + 30, 322);
 }
 
+// Every picture a window stretches over itself comes with insets that keep its drawn bands whole
+// (bars, marks, the menu's icon column, the frame's rims) and leave a middle to stretch.
+TEST_F(DefaultSkinTest, StretchedPicturesKeepTheirBandsInsideTheirInsets) {
+    ASSERT_TRUE(loaded);
+    struct Case {
+        const char* name;
+        GTMargins bands;  // rows and columns at each edge that must not stretch
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             // The maker's mark up to x 128, the top 72 rows under the top bar, the 30-row status
+             // bar, the rounded corners.
+             { skin::BNFRAME_BG, { 128, 72, 3, 30 } },
+             // The emblem up to x 34, the title bar's 35 rows, the bottom bar's 50.
+             { skin::MAINFRAME_BKG, { 34, 35, 3, 50 } },
+             { skin::POPUPFRAME_BKG, { 34, 35, 3, 50 } },
+             // Drawn at its own height, stretched across only.
+             { skin::FRAME_TOP_BKG, { 0, 0, 0, 0 } },
+             // The icon column with its dividing line, the edge lines above and below.
+             { skin::MENU_BKG, { 40, 1, 0, 1 } },
+             { skin::CHATPANEL_CTRLFRAME, { 3, 3, 3, 3 } },
+         }) {
+        SCOPED_TRACE(c.name);
+        GTMargins insets;
+        ASSERT_TRUE(skin.FindInsets(c.name, insets));
+        EXPECT_GE(insets.left, c.bands.left);
+        EXPECT_GE(insets.top, c.bands.top);
+        EXPECT_GE(insets.right, c.bands.right);
+        EXPECT_GE(insets.bottom, c.bands.bottom);
+        EXPECT_GT(SizeOf(c.name).width, insets.left + insets.right);
+        EXPECT_GT(SizeOf(c.name).height, insets.top + insets.bottom);
+    }
+    // The pop-ups' ground is the game window's picture.
+    const GTSlice* game = skin.FindSlice(skin::MAINFRAME_BKG);
+    const GTSlice* popup = skin.FindSlice(skin::POPUPFRAME_BKG);
+    ASSERT_TRUE(game && popup);
+    EXPECT_EQ((GTRect { popup->x, popup->y, popup->width, popup->height }),
+              (GTRect { game->x, game->y, game->width, game->height }));
+}
+
 TEST_F(DefaultSkinTest, ThemeColoursAndIconsAreThere) {
     ASSERT_TRUE(loaded);
     std::uint32_t rgb = 0;
@@ -161,6 +191,9 @@ TEST_F(DefaultSkinTest, ThemeColoursAndIconsAreThere) {
     EXPECT_EQ(rgb, 0x969696u);
     ASSERT_TRUE(skin.FindColor("theme.hottext", rgb));
     EXPECT_EQ(rgb, 0xF6C278u);
+    // The menus' colours lie beside their ground.
+    EXPECT_TRUE(skin.FindColor("menu.text", rgb));
+    EXPECT_TRUE(skin.FindColor("menu.highlighttop", rgb));
 
     const std::filesystem::path dir = std::filesystem::path(TLV_DEFAULT_SKIN_SCHEMA).parent_path();
     auto app = GTResourceManager::LoadPngImage((dir / "app_icon.png").string());

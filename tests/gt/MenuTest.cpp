@@ -218,6 +218,45 @@ TEST_F(MenuTest, PaintsTheGroundSeparatorsIconHighlightAndDisabledText) {
     EXPECT_GT(countIn(menu.Items()[5]->rect, Painted(GTRgb(150, 150, 150))), 0);
 }
 
+// A menu skinned by name takes its ground's cut and the colours its image set names from the
+// skin; a colour the skin does not name stays as it was, and a ground without insets is drawn
+// at its own size over the menu's background colour.
+TEST_F(MenuTest, SkinnedByNameTheMenuTakesItsCutAndColoursFromTheSkin) {
+    ASSERT_TRUE(GTResourceManager::Instance().LoadImageSetText(
+        "<Imageset Name=\"skinned\" Imagefile=\"sheet.png\" RelativePath=\"1\">"
+        "<Image Name=\"bkg\" XPos=\"0\" YPos=\"0\" Width=\"60\" Height=\"40\" Insets=\"40,10,0,10\"/>"
+        "<Color Name=\"text\" RGB=\"102030\"/><Color Name=\"arrowhot\" RGB=\"A0B0C0\"/></Imageset>",
+        (m_dir.Path() / "skinned.xml").string()));
+    const GTMenuColors defaults;
+    // The menu's pixels at the points, shown with three entries.
+    auto paintedAt = [](GTMenu& menu, const std::vector<GTPoint>& points) {
+        menu.AddItem(ID_RESTORE, "显示主界面");
+        menu.AddItem(ID_FEEDBACK, "反馈");
+        menu.AddItem(ID_EXIT, "退出");
+        menu.ShowAt(100, 100);
+        ImageWindowSurface surface(menu.MenuWidth(), menu.MenuHeight());
+        menu.OnPaint(surface, platform::WindowRect { 0, 0, menu.MenuWidth(), menu.MenuHeight() });
+        std::vector<std::uint32_t> pixels;
+        for (const GTPoint& p : points) pixels.push_back(surface.At(p.x, p.y));
+        return pixels;
+    };
+
+    ScreenMenu skinned;
+    skinned.SetBackgroundSkin("skinned.bkg");
+    EXPECT_EQ(skinned.Colors().text, GTRgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(skinned.Colors().arrowHot, GTRgb(0xA0, 0xB0, 0xC0));
+    EXPECT_EQ(skinned.Colors().hotText, defaults.hotText);
+    EXPECT_EQ(skinned.Colors().highlightTop, defaults.highlightTop);
+    // The ground stretched over the whole menu.
+    EXPECT_EQ(paintedAt(skinned, { { 100, 60 } }), std::vector<std::uint32_t> { MENU_GROUND });
+
+    ScreenMenu plain;
+    plain.SetBackgroundSkin("menu.bkg");  // the fixture's ground: no insets, no colours
+    EXPECT_EQ(plain.Colors().text, defaults.text);
+    EXPECT_EQ(paintedAt(plain, { { 30, 20 }, { 100, 60 } }),
+              (std::vector<std::uint32_t> { MENU_GROUND, Painted(defaults.background) }));
+}
+
 TEST_F(MenuTest, SubMenuEntryShowsAnArrowWhiteWhenHighlighted) {
     ScreenMenu menu;
     BuildWithSubMenu(menu);

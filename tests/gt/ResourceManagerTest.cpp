@@ -143,6 +143,81 @@ TEST(SkinTextTest, NumbersComeFromTheirLeadingDigits) {
     }
 }
 
+// Insets come from outside the program, in the skin's XML: four plain numbers or nothing at all.
+TEST(SkinTextTest, InsetsAreFourPlainNumbersInRangeOrNothing) {
+    struct Case {
+        const char* text;
+        bool read;
+        GTMargins insets;
+    };
+    const GTMargins before { 7, 7, 7, 7 };
+    for (const Case& c : std::initializer_list<Case> {
+             { "240,100,240,50", true, { 240, 100, 240, 50 } },
+             { "0,0,0,0", true, { 0, 0, 0, 0 } },
+             { "16384,0,007,16384", true, { 16384, 0, 7, 16384 } },  // the largest; leading zeros
+             { "16385,0,0,0", false, {} },                           // too large
+             { "99999999999999999999,0,0,0", false, {} },            // far too large: no overflow
+             { "-1,0,0,0", false, {} },                              // negative
+             { "+1,0,0,0", false, {} },
+             { "1,2,3", false, {} },  // one missing
+             { "1,2,3,4,5", false, {} },
+             { "1,,3,4", false, {} },
+             { "1,2,3,", false, {} },
+             { " 1,2,3,4", false, {} },
+             { "1, 2,3,4", false, {} },
+             { "1,2,3,4 ", false, {} },
+             { "1;2;3;4", false, {} },
+             { "1.5,2,3,4", false, {} },
+             { "", false, {} },
+             { nullptr, false, {} },  // no attribute
+         }) {
+        SCOPED_TRACE(c.text ? c.text : "(none)");
+        GTMargins insets = before;
+        EXPECT_EQ(ParseSkinInsets(c.text, insets), c.read);
+        EXPECT_EQ(insets, c.read ? c.insets : before);  // a refused text leaves them alone
+    }
+}
+
+// A slice keeps the insets its Image element gives when they fit in it; a window stretching a
+// picture without usable ones draws it at its own size (the whole picture as its top-left corner).
+TEST_F(ResourceManagerTest, SlicesKeepTheirInsetsOnlyWhenTheyFit) {
+    test::WriteSolidRgbaPng(dir / "sheet.png", 60, 40, 0, 0, 255, 255);
+    auto withInsets = [](const std::string& name, const std::string& insets) {
+        return "<Image Name=\"" + name + "\" XPos=\"0\" YPos=\"0\" Width=\"60\" Height=\"40\" Insets=\"" + insets +
+               "\"/>";
+    };
+    ASSERT_TRUE(skin.LoadImageSetText(ImageSet("w", "sheet.png", "1",
+                                               withInsets("grid", "20,10,0,30") + withInsets("exact", "30,0,30,40") +
+                                                   withInsets("wide", "31,0,30,0") + withInsets("tall", "0,20,0,21") +
+                                                   withInsets("bad", "20,-10,0,30") + Image("plain", 0, 0, 60, 40)),
+                                      ClientPath(dir / "set.xml")));
+
+    GTMargins insets;
+    ASSERT_TRUE(skin.FindInsets("w.grid", insets));
+    EXPECT_EQ(insets, (GTMargins { 20, 10, 0, 30 }));
+    EXPECT_EQ(skin.GridInsets("w.grid"), insets);
+    ASSERT_TRUE(skin.FindInsets("w.exact", insets));  // nothing left to stretch, but it fits
+    EXPECT_EQ(insets, (GTMargins { 30, 0, 30, 40 }));
+    for (const char* name : { "w.wide", "w.tall", "w.bad", "w.plain" }) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(skin.FindInsets(name, insets));
+        EXPECT_EQ(skin.GridInsets(name), (GTMargins { 60, 40, 0, 0 }));
+    }
+    EXPECT_FALSE(skin.FindInsets("w.missing", insets));
+    EXPECT_EQ(skin.GridInsets("w.missing"), GTMargins {});
+}
+
+// The program's directory comes in the client's form ("\"), the skin's own relative paths with
+// "/": a schema named by both reads its sets from its own directory.
+TEST_F(ResourceManagerTest, SchemaPathMayMixBothSeparators) {
+    test::WriteSolidRgbaPng(dir / "skin/default/sheet.png", 8, 8, 0, 0, 255, 255);
+    dir.Write("skin/default/a.xml", ImageSet("a", "sheet.png", "1", Image("x", 0, 0, 8, 8)));
+    dir.Write("skin/default/index.schema", Schema("1", { "a.xml" }));
+    ASSERT_TRUE(skin.LoadSchema(ClientPath(dir / "skin") + "/default/index.schema"));
+    EXPECT_NE(skin.FindSlice("a.x"), nullptr);
+    EXPECT_EQ(skin.ImageCount(), 1u);
+}
+
 // The whole path of a skin: schema → image sets → one PNG shared by two sets.
 TEST_F(ResourceManagerTest, SchemaLoadsSetsRelativeToItselfSharingOnePicture) {
     test::WriteSolidRgbaPng(dir / "skin/sheet.png", 40, 20, 0, 0, 255, 255);

@@ -40,6 +40,9 @@ TEST(SkinSheetWriterTest, PicturesGoOnShelvesAndTheImageSetNamesTheirRectangles)
     sheet.Add("b", "q\"&<", 10, 3, Solid(0, 0, 1));
     sheet.Alias("a", "again");
     sheet.AddColour("b", "ink", 0x123456);
+    // Insets go with a name: the alias has its own, the picture it shows has none.
+    sheet.SetInsets("a.two", 4, 1, 4, 0);
+    sheet.SetInsets("a.again", 2, 0, 2, 1);
     ASSERT_TRUE(SkinSheetWriter::WriteSkin(dir / "skin", "plain", { &sheet }));
 
     // Image elements before Color elements, aliases after the set's own pictures, names escaped.
@@ -48,8 +51,8 @@ TEST(SkinSheetWriterTest, PicturesGoOnShelvesAndTheImageSetNamesTheirRectangles)
               "<!-- Written by tools/skingen; change the generator, not this file. -->\n"
               "<Imageset Name=\"a\" Imagefile=\"test.png\" RelativePath=\"1\">\n"
               "  <Image Name=\"one\" XPos=\"0\" YPos=\"0\" Width=\"10\" Height=\"4\"/>\n"
-              "  <Image Name=\"two\" XPos=\"12\" YPos=\"0\" Width=\"12\" Height=\"6\"/>\n"
-              "  <Image Name=\"again\" XPos=\"0\" YPos=\"8\" Width=\"10\" Height=\"3\"/>\n"
+              "  <Image Name=\"two\" XPos=\"12\" YPos=\"0\" Width=\"12\" Height=\"6\" Insets=\"4,1,4,0\"/>\n"
+              "  <Image Name=\"again\" XPos=\"0\" YPos=\"8\" Width=\"10\" Height=\"3\" Insets=\"2,0,2,1\"/>\n"
               "</Imageset>\n"
               "<Imageset Name=\"b\" Imagefile=\"test.png\" RelativePath=\"1\">\n"
               "  <Image Name=\"q&quot;&amp;&lt;\" XPos=\"0\" YPos=\"8\" Width=\"10\" Height=\"3\"/>\n"
