@@ -8,10 +8,6 @@
 
 namespace {
 
-// Skin cuts.
-constexpr GTMargins BACKGROUND_CUT { 240, 50, 240, 50 };
-constexpr GTMargins FRAME_CUT { 3, 3, 3, 3 };
-
 // Layout, for a client area of W × H.
 constexpr GTPoint CAPTION_AT { 33, 7 };
 constexpr GTSize CAPTION_SIZE { 330, 20 };
@@ -99,9 +95,9 @@ int KXPopupFrame::OnCreate() {
 }
 
 bool KXPopupFrame::CreateWidgets() {
-    m_background.SetSkin(skin::MAINFRAME_BKG, BACKGROUND_CUT);
+    m_background.SetSkin(skin::POPUPFRAME_BKG);
     Root().AddChild(&m_background);
-    m_innerFrame.SetSkin(skin::CHATPANEL_CTRLFRAME, FRAME_CUT);
+    m_innerFrame.SetSkin(skin::CHATPANEL_CTRLFRAME);
     Root().AddChild(&m_innerFrame);
     for (auto [button, name] :
          { std::pair { &m_minimize, skin::LOGIN_ICON_BTNMIN }, std::pair { &m_close, skin::LOGIN_ICON_BTNCLOSE } }) {

@@ -14,7 +14,7 @@ namespace {
 
 // The launcher's title and the picture the desktop shows for the entry itself.
 constexpr const char* ENTRY_NAME = "Talvane微端";
-constexpr const char* ENTRY_ICON = "skin\\default\\app_icon_128.png";
+constexpr const char* ENTRY_ICON = "skin/default/app_icon_128.png";
 // The program class of the client's windows.
 
 bool HasControlCharacter(const std::string& text) {

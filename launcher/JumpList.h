@@ -20,10 +20,10 @@ struct JumpTask {
 // In the order the desktop lists them. There is no task for the game hall. The icons are the PNG
 // twins of the skin's task icons: desktops read PNG icons.
 inline constexpr JumpTask JUMP_TASKS[] = {
-    { "kx", "大神直播", "#kx#", "skin\\default\\kx.png" },
+    { "kx", "大神直播", "#kx#", "skin/default/kx.png" },
     { "AccountInfo", "账号详情", "#AccountInfo#", nullptr },
     { "ModifyPwd", "修改密码", "#ModifyPwd#", nullptr },
-    { "SwitchAccount", "切换账号", "#SwitchAccount#", "skin\\default\\switch.png" },
+    { "SwitchAccount", "切换账号", "#SwitchAccount#", "skin/default/switch.png" },
 };
 
 // The entry's text for the client program `executable` (a host path) whose files lie in
