@@ -202,9 +202,14 @@ void GTHtmlView::CentreLoadingPicture() {
                                  m_rect.top + (m_rect.Height() - size.height) / 2, size.width, size.height);
 }
 
+void GTHtmlView::SetWaitingForFirstPage(bool waiting) {
+    m_waitingForFirstPage = waiting;
+    ShowLoadingPicture(m_web && m_web->IsLoading());
+}
+
 void GTHtmlView::ShowLoadingPicture(bool show) {
     if (!m_loadingIndicator || !m_loadingPicture) return;
-    const bool wanted = show && m_visible;
+    const bool wanted = (show && m_visible) || m_waitingForFirstPage;
     m_loadingPicture->ShowWindow(wanted ? platform::SW_SHOWNA : platform::SW_HIDE);
     if (wanted) {
         m_loadingPicture->Draw();

@@ -104,6 +104,10 @@ public:
     bool IsLoadingIndicatorOn() const { return m_loadingIndicator; }
     // The loading picture, while it exists.
     CPictureEx* LoadingPicture() const { return m_loadingPicture.get(); }
+    // A view kept hidden until its first page has loaded shows its loading picture in its place
+    // meanwhile, before the load starts too, so its window is never an empty frame. Ended by the
+    // owner as it shows the view; from then on the picture follows the page loads again.
+    void SetWaitingForFirstPage(bool waiting);
 
     // Shows the failure page `page` in place of the document (see FailurePage.h).
     void ShowFailurePage(const FailurePage& page);
@@ -159,6 +163,7 @@ private:
     bool m_visible { true };
     ExternalAPIDispatch* m_external { nullptr };
     bool m_loadingIndicator { false };
+    bool m_waitingForFirstPage { false };
     std::unique_ptr<CPictureEx> m_loadingPicture;
     bool m_offersRepair { false };
     // The failure page shows (until the next document of the page's own commits).

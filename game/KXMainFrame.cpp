@@ -60,8 +60,12 @@ int KXMainFrame::OnCreate() {
         if (PathExists(icon)) host->SetIconFromFile(platform::NativePath(icon));
         const GTSize smallest = GameFrameMinTrackSize(GTSize { 0, 0 });
         host->SetMinimumTrackSize(smallest.width, smallest.height);
-        // The game view shows once its first page has loaded (OnGameProgress).
-        if (m_view.Create(*this, GTRect {})) m_view.ShowWindow(false);
+        // The game view shows once its first page has loaded (OnGameProgress); until then its
+        // loading animation stands in its place, from the moment the window appears.
+        if (m_view.Create(*this, GTRect {})) {
+            m_view.ShowWindow(false);
+            if (m_view.EnableLoadingIndicator()) m_view.SetWaitingForFirstPage(true);
+        }
     }
     m_view.SetExternal(&TheBridge());
 
@@ -222,7 +226,10 @@ void KXMainFrame::LoadGamePage() {
 
 void KXMainFrame::OnGameProgress(long progress, long maximum) {
     if (!m_view.IsCreated() || m_view.IsWindowVisible()) return;
-    if (progress >= maximum || progress == -1) m_view.ShowWindow(true);
+    if (progress >= maximum || progress == -1) {
+        m_view.ShowWindow(true);
+        m_view.SetWaitingForFirstPage(false);
+    }
 }
 
 // ---- notices ----
