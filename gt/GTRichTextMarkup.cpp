@@ -6,6 +6,7 @@
 
 #include "base/AsciiText.h"
 #include "base/XmlGuard.h"
+#include "platform/Utf8Text.h"
 
 namespace {
 
@@ -21,32 +22,8 @@ constexpr XmlLimits RICH_TEXT_LIMITS { GTRichTextMarkup::MAX_BYTES + 128, GTRich
 // The length of the UTF-8 character at `at`, or 0 when the bytes there are not one (a stray or
 // missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF, NUL).
 std::size_t Utf8Length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t k) {
-        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0;
-    };
-    const unsigned char lead = byte(0);
-    if (lead == 0) return 0;
-    if (lead < 0x80) return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
+    if (at >= text.size() || text[at] == '\0') return 0;
+    return platform::Utf8SequenceLength(text, at);
 }
 
 // The length of the reference at `at` (an "&"), or 0 when it is not a well-formed one.
