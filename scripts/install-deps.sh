@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-noto-cjk fonts-dejavu-core fontconfig
   # tests
   googletest libgtest-dev libgmock-dev xvfb xauth dbus-x11 python3 procps
+  # the demo game's rules test (node)
+  nodejs
   # the fuzzers (clang's libFuzzer and sanitizers) and readable sanitizer stacks
   clang-14 libclang-rt-14-dev llvm-14
   # real mouse input for the window tests (XTEST)

@@ -7,8 +7,9 @@ it writes and how to publish the second edition of a resource.
 Pages (templates in pages/, served without caching):
     /                               the hall (gameviewurl)
     /mclient.html                   the login page (loginurl)
-    /kxmain.php                     the platform page (kxmainurl): greets the account when the
-                                    address carries its signature
+    /kxmain.php                     the platform page (kxmainurl, the "大神直播" tab): live tables
+                                    to watch; greets the account when the address carries its
+                                    signature
     /game.html                      the game page (mainpage and the hall's game address): frames
                                     the game, which the local resource server serves from the cache
     /auth/mclient/mc_feedback.php   the feedback page (suggesturl); a POST thanks the player
@@ -181,6 +182,14 @@ class Catalogue:
         return ("\n".join(lines) + "\n").encode("utf-8")
 
 
+def notice_color(rgb):
+    """The notice service's colour text for the colour `rgb` ("#rrggbb", as a page writes it). The
+    client reads the text as one number with red in the low byte (0x00BBGGRR), so the bytes go
+    in the other order: "#78c2f6", a light blue, is sent as "f6c278"."""
+    red, green, blue = (int(rgb[i:i + 2], 16) for i in (1, 3, 5))
+    return "%06x" % (red | green << 8 | blue << 16)
+
+
 def read_edition(path):
     """The edition that the file at `path` holds; 1 without one."""
     try:
@@ -264,14 +273,13 @@ class DemoOperator:
         self.port = port
         base = self.base_url()
         now = int(time.time())
-        # Colours are the client's colour values: blue, green, red from the high byte down.
         notices = [
             {"mid": 1, "msg": "欢迎来到 Talvane 演示服：任意账号都能登录，筹码不花真钱。",
-             "murl": base + "/", "color": "78c2f6", "ctime": now},
+             "murl": base + "/", "color": notice_color("#78c2f6"), "ctime": now},
             {"mid": 2, "msg": "二十一点：庄家点数到 17 停牌，黑杰克一赔一点五。",
              "murl": "", "color": "", "ctime": now},
             {"mid": 3, "msg": "大厅里可以发布新版牌背：下次启动时，客户端只下载这一个文件。",
-             "murl": base + "/", "color": "5aa5d9", "ctime": now},
+             "murl": base + "/", "color": notice_color("#5aa5d9"), "ctime": now},
         ]
         body = json.dumps(notices, ensure_ascii=False).encode("utf-8")
         sim.notices.set_reply(self._api.Response(200, body, self._api.JSON))
