@@ -252,7 +252,7 @@ void DrawLoginPanel(cairo_t* cr) {
     FannedCard(cr, 36, 50, 60, 16, "A", 2);
     FannedCard(cr, 36, 50, 60, 0, "A", 0);
     cairo_restore(cr);
-    Text(cr, "欢迎来到 Talvane 牌桌", Font { SANS, 12, 400 }, GOLD_DIM, 0, 124, w, 20, Centre);
+    Text(cr, "欢迎来到 Talvane 牌桌", Font { SANS, 12, 400 }, GOLD, 0, 124, w, 20, Centre);
 }
 
 // Inner frame around a pop-up's page, 12 × 12, cut 3/3/3/3.
@@ -462,21 +462,18 @@ void DrawQuestion(cairo_t* cr, const std::string& question, const std::string& d
 
 // The hint overlay's ground: solid; the window shows it at 180/255 over the page.
 void DrawOverlayGround(cairo_t* cr) { FillRect(cr, 0, 0, 8, 8, Hex(0x050607)); }
-// Step 1 of the hint, 211 × 149: points up at the page tabs on the top bar.
+// Step 1 of the hint, 211 × 149, shown on the 大神直播 page the player has just opened: points
+// up at the 游戏大厅 tab on the top bar, the way back.
 void DrawHintStep1(cairo_t* cr) {
     CurvedArrow(cr, 70, 70, 60, 45, 100, 30, 140, 12);
     Text(cr, "第一步", Font { SANS, 13, 700 }, GOLD, 8, 76, 200, 20, Left);
-    Text(cr, "点击上方标签", Font { SANS, 16, 700 }, IVORY, 8, 96, 200, 24, Left);
+    Text(cr, "这里是大神直播", Font { SANS, 16, 700 }, IVORY, 8, 96, 200, 24, Left);
     const Font body { SANS, 14, 400 };
-    Text(cr, "在", body, IVORY, 8, 120, 20, 24, Left);
-    double x = 8 + TextWidth(cr, "在", body);
+    Text(cr, "点上方", body, IVORY, 8, 120, 60, 24, Left);
+    double x = 8 + TextWidth(cr, "点上方", body);
     Text(cr, "游戏大厅", body, GOLD_HOT, x, 120, 80, 24, Left);
     x += TextWidth(cr, "游戏大厅", body);
-    Text(cr, "与", body, IVORY, x, 120, 20, 24, Left);
-    x += TextWidth(cr, "与", body);
-    Text(cr, "大神直播", body, GOLD_HOT, x, 120, 80, 24, Left);
-    x += TextWidth(cr, "大神直播", body);
-    Text(cr, "间切换", body, IVORY, x, 120, 60, 24, Left);
+    Text(cr, "回到大厅", body, IVORY, x, 120, 80, 24, Left);
 }
 
 // Step 2 of the hint, 208 × 122, with the arrow beside it.
