@@ -7,12 +7,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,14 +31,17 @@
 #include "platform/ExecutablePath.h"
 #include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
+#include "tests/support/HtmlViewWaits.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/PageProcesses.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowTestSupport.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 using Fault = test::OperatorSimulator::Fault;
 
 namespace {
@@ -49,63 +50,8 @@ constexpr const char* RESOURCES = "/220_9/";
 constexpr const char* FILE_VERSION_MANIFEST = "/220_9/config/FileVersion.xml";
 constexpr const char* RES_MANIFEST = "/220_9/config/simplified/Res.xml";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
-    return synthetic::PumpUntil(done, timeout);
-}
-
-// Runs the main loop for `period` whatever happens: for checking that something does not.
-void PumpFor(std::chrono::milliseconds period) {
-    synthetic::PumpUntil([] { return false; }, period);
-}
-
-// The value of a script run in a view's page, or nothing.
-std::optional<std::string> Evaluate(GTHtmlView& view, const std::string& source) {
-    bool done = false;
-    std::optional<std::string> value;
-    if (!view.CallScript("eval", { source }, [&](bool ok, const std::string& result) {
-            done = true;
-            if (ok) value = result;
-        }))
-        return std::nullopt;
-    if (!Pump([&] { return done; }, 10s)) return std::nullopt;
-    return value;
-}
-
-// The screen point at the centre of the page element `selector` in `view` of `window`.
-std::optional<std::pair<int, int>> ElementOnScreen(const GTWindow& window, GTHtmlView& view,
-                                                   const std::string& selector) {
-    const std::optional<std::string> place =
-        Evaluate(view, "(function () { var e = document.querySelector('" + selector +
-                           "'); if (!e) return ''; var r = e.getBoundingClientRect();"
-                           " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })()");
-    if (!place || place->find(',') == std::string::npos) return std::nullopt;
-    int x = 0, y = 0;
-    const std::size_t comma = place->find(',');
-    std::from_chars(place->data(), place->data() + comma, x);
-    std::from_chars(place->data() + comma + 1, place->data() + place->size(), y);
-    x += view.GetRect().left;
-    y += view.GetRect().top;
-    window.ClientToScreen(x, y);
-    return std::make_pair(x, y);
-}
-
-void ClickAt(int x, int y) {
-    synthetic::MoveTo(x, y);
-    synthetic::Press(1);
-    synthetic::Release(1);
-}
-
-void ClickWidget(const GTWindow& window, const GTWidget& widget) {
-    const GTRect r = widget.Geometry();
-    int x = r.left + r.Width() / 2, y = r.top + r.Height() / 2;
-    window.ClientToScreen(x, y);
-    ClickAt(x, y);
-}
+// How long a step of the road may take.
+constexpr std::chrono::milliseconds WAIT = 30s;
 
 // What the local resource server answers for `path` (below the cache).
 struct Reply {
@@ -145,7 +91,7 @@ DemoFile Demo(const std::string& name) {
     const std::string dir = name.substr(0, slash + 1), file = name.substr(slash + 1);
     const bool res = name.starts_with("game/data/") || name.starts_with("game/sound/");
     const std::string tagged = dir + FileMd5Hex(source.string()).value_or("?") + "_" + file;
-    return DemoFile { RESOURCES + (res ? name : tagged), res ? dir + "1_" + file : tagged, ReadFile(source) };
+    return DemoFile { RESOURCES + (res ? name : tagged), res ? dir + "1_" + file : tagged, test::ReadFile(source) };
 }
 
 // The resource host's paths asked for from request `since` on, in arrival order.
@@ -181,7 +127,7 @@ std::map<std::string, std::string> CacheContents(const fs::path& cache) {
 // The lines of client.log that name `what`.
 std::vector<std::string> LogLines(const fs::path& log, const std::string& what) {
     std::vector<std::string> lines;
-    std::istringstream text(ReadFile(log));
+    std::istringstream text(test::ReadFile(log));
     for (std::string line; std::getline(text, line);) {
         if (line.find(what) != std::string::npos) lines.push_back(line);
     }
@@ -199,7 +145,7 @@ public:
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
         platform::OverrideExecutablePath((dir / "Tlvc").string());
         for (const char* file : { "loading.gif", "app_icon.png" }) {
-            dir.Write(std::string("skin/default/") + file, ReadFile(fs::path(TLV_DEFAULT_SKIN_DIR) / file));
+            dir.Write(std::string("skin/default/") + file, test::ReadFile(fs::path(TLV_DEFAULT_SKIN_DIR) / file));
         }
         schemaLoaded = GTResourceManager::Instance().LoadSchema(TLV_DEFAULT_SKIN_DIR "/index.schema");
         op = std::make_unique<test::OperatorSimulator>(
@@ -233,7 +179,8 @@ std::unique_ptr<TLVBNFrame> OpenLauncher() {
     auto frame = std::make_unique<TLVBNFrame>();
     if (!frame->Create() || !frame->LoginWindow()) return nullptr;
     CDlgLoginFrame* login = frame->LoginWindow();
-    if (!Pump([&] { return ElementOnScreen(login->Panel(), login->Panel().View(), "#submit").has_value(); }))
+    if (!Pump([&] { return test::ElementOnScreen(login->Panel(), login->Panel().View(), "#submit").has_value(); },
+              WAIT))
         return nullptr;
     return frame;
 }
@@ -245,18 +192,19 @@ void SignInByTyping(TLVBNFrame& frame) {
     CDlgLoginFrame* login = frame.LoginWindow();
     ASSERT_NE(login, nullptr);
     GTHtmlView& view = login->Panel().View();
-    ASSERT_TRUE(Pump([&] { return Evaluate(view, "document.readyState") == "complete"; }, 10s));
-    const auto field = ElementOnScreen(login->Panel(), view, "#account");
+    ASSERT_TRUE(Pump([&] { return test::EvaluateAndWait(view, "document.readyState") == "complete"; }, 10s));
+    const auto field = test::ElementOnScreen(login->Panel(), view, "#account");
     ASSERT_TRUE(field);
-    ClickAt(field->first, field->second);
-    ASSERT_TRUE(Pump([&] { return Evaluate(view, "document.activeElement.id") == "account"; }, 10s));
+    test::ClickAt(field->first, field->second);
+    ASSERT_TRUE(Pump([&] { return test::EvaluateAndWait(view, "document.activeElement.id") == "account"; }, 10s));
     ASSERT_TRUE(synthetic::TypeKey("a", { "Control_L" }));
     for (const char* key : { "p", "l", "a", "y", "e", "r", "7" }) ASSERT_TRUE(synthetic::TypeKey(key));
-    ASSERT_TRUE(Pump([&] { return Evaluate(view, "document.getElementById('account').value") == "player7"; }, 10s))
-        << Evaluate(view, "document.getElementById('account').value").value_or("(no page)");
-    const auto submit = ElementOnScreen(login->Panel(), view, "#submit");
+    ASSERT_TRUE(
+        Pump([&] { return test::EvaluateAndWait(view, "document.getElementById('account').value") == "player7"; }, 10s))
+        << test::EvaluateAndWait(view, "document.getElementById('account').value").value_or("(no page)");
+    const auto submit = test::ElementOnScreen(login->Panel(), view, "#submit");
     ASSERT_TRUE(submit);
-    ClickAt(submit->first, submit->second);
+    test::ClickAt(submit->first, submit->second);
 }
 
 // The update run of the present dialog has ended, with or without missing files.
@@ -269,7 +217,7 @@ bool RunEndedComplete(TLVBNFrame& frame) { return RunEnded(frame) && !frame.Prog
 
 // Whether the hall's "进入游戏" is disabled: "true", "false", or nothing without the button.
 std::optional<std::string> EnterDisabled(TLVBNFrame& frame) {
-    return Evaluate(frame.HallView(), "document.getElementById('enter').disabled");
+    return test::EvaluateAndWait(frame.HallView(), "document.getElementById('enter').disabled");
 }
 
 bool HallReady(TLVBNFrame& frame) { return EnterDisabled(frame) == "false"; }
@@ -279,7 +227,7 @@ void SignInAndFillCache(TLVBNFrame& frame) {
     frame.OnLoginSuccess("player7");
     ASSERT_TRUE(Pump([&] { return RunEnded(frame); }, 60s));
     ASSERT_FALSE(frame.ProgressDialog()->ShowsFailure()) << frame.ProgressDialog()->FilesLabel().Text();
-    ASSERT_TRUE(Pump([&] { return HallReady(frame); }));
+    ASSERT_TRUE(Pump([&] { return HallReady(frame); }, WAIT));
 }
 
 // A file that stalls and another that the host fails: the run ends with both missing, says so,
@@ -317,7 +265,7 @@ TEST(FailureRoad, AStalledAndAFailedFileKeepTheGameClosedUntilRetryFetchesJustTh
         bool logged = false;
         for (const std::string& line : LogLines(program.ClientLog(), file->hostPath))
             logged = logged || line.find("failed") != std::string::npos;
-        EXPECT_TRUE(logged) << ReadFile(program.ClientLog());
+        EXPECT_TRUE(logged) << test::ReadFile(program.ClientLog());
         EXPECT_FALSE(fs::exists(program.Cache() / file->stored));
     }
 
@@ -325,15 +273,15 @@ TEST(FailureRoad, AStalledAndAFailedFileKeepTheGameClosedUntilRetryFetchesJustTh
     op.SetFault(stalled.hostPath, Fault::None);
     op.SetFault(failed.hostPath, Fault::None);
     const std::size_t before = op.Requests().size();
-    ClickWidget(dialog, dialog.RetryButton());
+    test::ClickWidget(dialog, dialog.RetryButton());
     ASSERT_TRUE(Pump([&] { return RunEndedComplete(*frame); }, 30s)) << dialog.FilesLabel().Text();
     EXPECT_EQ(AsSet(ResourceRequests(op, before)),
               (std::multiset<std::string> { FILE_VERSION_MANIFEST, RES_MANIFEST, stalled.hostPath, failed.hostPath }));
     EXPECT_EQ(dialog.Total(), 2) << "the dialog counts the new run's files only";
     EXPECT_TRUE(Pump([&] { return !dialog.IsWindowVisible(); }, 5s));
-    EXPECT_TRUE(Pump([&] { return HallReady(*frame); }));
+    EXPECT_TRUE(Pump([&] { return HallReady(*frame); }, WAIT));
     for (const DemoFile* file : { &stalled, &failed }) {
-        EXPECT_EQ(ReadFile(program.Cache() / file->stored), file->bytes) << file->stored;
+        EXPECT_EQ(test::ReadFile(program.Cache() / file->stored), file->bytes) << file->stored;
     }
 }
 
@@ -373,7 +321,7 @@ TEST(FailureRoad, AFullDiskIsNamedAndRetryFillsTheCacheWhileSkipGoesOnWithoutIt)
 
         const std::size_t before = op.Requests().size();
         if (c.choice == CDlgProgress::Choice::RETRY) {
-            ClickWidget(dialog, dialog.RetryButton());
+            test::ClickWidget(dialog, dialog.RetryButton());
             ASSERT_TRUE(Pump([&] { return RunEndedComplete(*frame); }, 60s)) << dialog.FilesLabel().Text();
             const std::vector<std::string> again = ResourceRequests(op, before);
             EXPECT_EQ(GameFiles(again), fetched);
@@ -381,13 +329,13 @@ TEST(FailureRoad, AFullDiskIsNamedAndRetryFillsTheCacheWhileSkipGoesOnWithoutIt)
             EXPECT_EQ(dialog.Total(), static_cast<int>(fetched.size()));
             EXPECT_TRUE(fs::exists(program.Cache() / Demo("game/img/felt.png").stored));
         } else {
-            ClickWidget(dialog, dialog.SkipButton());
+            test::ClickWidget(dialog, dialog.SkipButton());
             ASSERT_TRUE(Pump([&] { return !dialog.IsWindowVisible(); }, 5s));
-            PumpFor(1500ms);
+            test::TurnLoop(1500ms);
             EXPECT_EQ(ResourceRequests(op, before), std::vector<std::string> {});
             EXPECT_FALSE(fs::exists(program.Cache() / Demo("game/img/felt.png").stored));
         }
-        EXPECT_TRUE(Pump([&] { return HallReady(*frame); }));
+        EXPECT_TRUE(Pump([&] { return HallReady(*frame); }, WAIT));
         EXPECT_FALSE(dialog.IsWindowVisible());
     }
 }
@@ -410,12 +358,12 @@ TEST(FailureRoad, ACutShortFileIsFetchedAtTheNextStartAndRepairFindsOneChangedIn
         ASSERT_NO_FATAL_FAILURE(SignInAndFillCache(*frame));
     }
     ASSERT_TRUE(fs::exists(program.dir / "update/CacheIndex.txt"));
-    ASSERT_EQ(ReadFile(program.Cache() / cut.stored), cut.bytes);
+    ASSERT_EQ(test::ReadFile(program.Cache() / cut.stored), cut.bytes);
     fs::resize_file(program.Cache() / cut.stored, 10);
 
     // Same size, same time, other bytes.
     const fs::path changedPath = program.Cache() / changed.stored;
-    ASSERT_EQ(ReadFile(changedPath), changed.bytes);
+    ASSERT_EQ(test::ReadFile(changedPath), changed.bytes);
     const fs::file_time_type changedTime = fs::last_write_time(changedPath);
     std::string other = changed.bytes;
     for (char& byte : other) byte = static_cast<char>(~byte);
@@ -429,8 +377,8 @@ TEST(FailureRoad, ACutShortFileIsFetchedAtTheNextStartAndRepairFindsOneChangedIn
         ASSERT_NO_FATAL_FAILURE(SignInAndFillCache(*frame));
         EXPECT_EQ(AsSet(ResourceRequests(op, before)),
                   (std::multiset<std::string> { FILE_VERSION_MANIFEST, RES_MANIFEST, cut.hostPath }));
-        EXPECT_EQ(ReadFile(program.Cache() / cut.stored), cut.bytes);
-        EXPECT_EQ(ReadFile(changedPath), other) << "a plain run reads no stored file";
+        EXPECT_EQ(test::ReadFile(program.Cache() / cut.stored), cut.bytes);
+        EXPECT_EQ(test::ReadFile(changedPath), other) << "a plain run reads no stored file";
     }
 
     // The repair is offered where a run fails: here a missing file that the host fails.
@@ -449,15 +397,15 @@ TEST(FailureRoad, ACutShortFileIsFetchedAtTheNextStartAndRepairFindsOneChangedIn
 
     op.SetFault(failing.hostPath, Fault::None);
     before = op.Requests().size();
-    ClickWidget(dialog, dialog.RepairButton());
+    test::ClickWidget(dialog, dialog.RepairButton());
     ASSERT_TRUE(Pump([&] { return RunEndedComplete(*frame); }, 30s)) << dialog.FilesLabel().Text();
     EXPECT_EQ(AsSet(ResourceRequests(op, before)),
               (std::multiset<std::string> { FILE_VERSION_MANIFEST, RES_MANIFEST, changed.hostPath, failing.hostPath }));
-    EXPECT_EQ(ReadFile(changedPath), changed.bytes);
-    EXPECT_EQ(ReadFile(program.Cache() / failing.stored), failing.bytes);
+    EXPECT_EQ(test::ReadFile(changedPath), changed.bytes);
+    EXPECT_EQ(test::ReadFile(program.Cache() / failing.stored), failing.bytes);
     EXPECT_FALSE(LogLines(program.ClientLog(), "repair removed update/" + changed.stored).empty())
-        << ReadFile(program.ClientLog());
-    EXPECT_TRUE(Pump([&] { return HallReady(*frame); }));
+        << test::ReadFile(program.ClientLog());
+    EXPECT_TRUE(Pump([&] { return HallReady(*frame); }, WAIT));
 }
 
 // The local server's 404 for a file the manifests list brings the file back from the operator:
@@ -476,15 +424,15 @@ TEST(FailureRoad, AFileTheLocalServerDoesNotFindIsFetchedAgainForTheNextRequest)
     // (The rules come from the operator's own pages, not its generated files: compare with the
     // stored copy.)
     const DemoFile rules = Demo("game/data/rules.json");
-    const std::string rulesBytes = ReadFile(program.Cache() / rules.stored);
+    const std::string rulesBytes = test::ReadFile(program.Cache() / rules.stored);
     ASSERT_FALSE(rulesBytes.empty());
     ASSERT_TRUE(fs::remove(program.Cache() / rules.stored));
     std::size_t before = op.Requests().size();
-    const auto enter = ElementOnScreen(*frame, frame->HallView(), "#enter");
+    const auto enter = test::ElementOnScreen(*frame, frame->HallView(), "#enter");
     ASSERT_TRUE(enter);
-    ClickAt(enter->first, enter->second);
-    ASSERT_TRUE(Pump([&] { return frame->GameWindow() != nullptr && frame->ServerStarted(); }));
-    ASSERT_TRUE(Pump([&] { return ReadFile(program.Cache() / rules.stored) == rulesBytes; }, 15s))
+    test::ClickAt(enter->first, enter->second);
+    ASSERT_TRUE(Pump([&] { return frame->GameWindow() != nullptr && frame->ServerStarted(); }, WAIT));
+    ASSERT_TRUE(Pump([&] { return test::ReadFile(program.Cache() / rules.stored) == rulesBytes; }, 15s))
         << "the game page's miss fetches the file again";
     EXPECT_EQ(ResourceRequests(op, before), std::vector<std::string> { "/220_9/game/data/rules.json" });
     EXPECT_FALSE(LogLines(program.ClientLog(), "update/" + rules.stored + ", which is missing").empty());
@@ -492,7 +440,7 @@ TEST(FailureRoad, AFileTheLocalServerDoesNotFindIsFetchedAgainForTheNextRequest)
     // A request of ours, once the game page has given up: 404, then the file is back.
     const DemoFile card = Demo("game/cards/H1.png");
     ASSERT_TRUE(fs::remove(program.Cache() / card.stored));
-    PumpFor(500ms);
+    test::TurnLoop(500ms);
     before = op.Requests().size();
     const int port = frame->Server().port;
     EXPECT_EQ(LocalGet(port, card.stored).status, 404);
@@ -501,7 +449,7 @@ TEST(FailureRoad, AFileTheLocalServerDoesNotFindIsFetchedAgainForTheNextRequest)
     const Reply again = LocalGet(port, card.stored);
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.body, card.bytes);
-    EXPECT_TRUE(Pump([&] { return HallReady(*frame); })) << "a fetch for the game leaves the hall ready";
+    EXPECT_TRUE(Pump([&] { return HallReady(*frame); }, WAIT)) << "a fetch for the game leaves the hall ready";
 }
 
 // A login whose hall cannot be reached goes back to the login window, which says so; its "重试"
@@ -520,28 +468,32 @@ TEST(FailureRoad, AnOperatorGoneAtLoginLeavesTheLoginWindowWithItsFailurePageAnd
 
     op.StopServing();
     ASSERT_NO_FATAL_FAILURE(SignInByTyping(*frame));
-    ASSERT_TRUE(Pump([&] {
-        return Evaluate(loginView, "document.querySelector('#failure h1').textContent") == "无法连接到服务器";
-    }));
+    ASSERT_TRUE(Pump(
+        [&] {
+            return test::EvaluateAndWait(loginView, "document.querySelector('#failure h1').textContent") ==
+                   "无法连接到服务器";
+        },
+        WAIT));
     EXPECT_FALSE(frame->Session().SignedIn());
     EXPECT_TRUE(login->IsWindowVisible());
     EXPECT_FALSE(frame->IsWindowVisible());
     // The page names the hall that failed and offers the login page again, and stays: the logout
     // page that a sign-out loads into the same view must not take its place.
-    PumpFor(1500ms);
-    EXPECT_EQ(Evaluate(loginView, "document.getElementById('retry').getAttribute('href')"), loginUrl);
-    EXPECT_EQ(Evaluate(loginView, "document.querySelector('#failure .address').textContent"), "地址：" + op.BaseUrl());
+    test::TurnLoop(1500ms);
+    EXPECT_EQ(test::EvaluateAndWait(loginView, "document.getElementById('retry').getAttribute('href')"), loginUrl);
+    EXPECT_EQ(test::EvaluateAndWait(loginView, "document.querySelector('#failure .address').textContent"),
+              "地址：" + op.BaseUrl());
     EXPECT_FALSE(LogLines(program.ClientLog(), "cannot be reached; back to the login window").empty())
-        << ReadFile(program.ClientLog());
+        << test::ReadFile(program.ClientLog());
 
     op.Restart();
-    ASSERT_TRUE(Evaluate(loginView, "document.getElementById('retry').click(), 1"));
-    ASSERT_TRUE(Pump([&] { return ElementOnScreen(login->Panel(), loginView, "#submit").has_value(); }));
+    ASSERT_TRUE(test::EvaluateAndWait(loginView, "document.getElementById('retry').click(), 1"));
+    ASSERT_TRUE(Pump([&] { return test::ElementOnScreen(login->Panel(), loginView, "#submit").has_value(); }, WAIT));
     ASSERT_NO_FATAL_FAILURE(SignInByTyping(*frame));
     ASSERT_TRUE(Pump([&] { return frame->Session().SignedIn() && RunEnded(*frame); }, 60s));
     EXPECT_FALSE(frame->ProgressDialog()->ShowsFailure()) << frame->ProgressDialog()->FilesLabel().Text();
     EXPECT_TRUE(frame->IsWindowVisible());
-    EXPECT_TRUE(Pump([&] { return HallReady(*frame); }));
+    EXPECT_TRUE(Pump([&] { return HallReady(*frame); }, WAIT));
 }
 
 // The hall's page process dies: the hall comes back by itself with the game still open to enter,
@@ -557,18 +509,19 @@ TEST(FailureRoad, AHallWhosePageProcessDiesComesBackAndTheCacheAndLocalServerSta
 
     // The game once, so that the local server runs; back to the hall.
     frame->OpenGameWindow(1, program.op->BaseUrl() + "game.html?from=hall");
-    ASSERT_TRUE(Pump([&] { return frame->GameWindow() != nullptr; }));
+    ASSERT_TRUE(Pump([&] { return frame->GameWindow() != nullptr; }, WAIT));
     ASSERT_TRUE(frame->ServerStarted());
-    ClickWidget(*frame->GameWindow(), frame->GameWindow()->CloseButton());
-    ASSERT_TRUE(Pump([&] { return frame->GameWindow() == nullptr; }));
-    ASSERT_TRUE(Pump([&] { return frame->IsWindowVisible() && !frame->IsMinimized(); }));
-    ASSERT_TRUE(Evaluate(frame->HallView(), "window.marker = 7, 1"));
+    test::ClickWidget(*frame->GameWindow(), frame->GameWindow()->CloseButton());
+    ASSERT_TRUE(Pump([&] { return frame->GameWindow() == nullptr; }, WAIT));
+    ASSERT_TRUE(Pump([&] { return frame->IsWindowVisible() && !frame->IsMinimized(); }, WAIT));
+    ASSERT_TRUE(test::EvaluateAndWait(frame->HallView(), "window.marker = 7, 1"));
     const std::map<std::string, std::string> cache = CacheContents(program.Cache());
 
     ASSERT_GT(test::KillPageProcesses(), 0);
-    ASSERT_TRUE(Pump([&] { return Evaluate(frame->HallView(), "typeof window.marker") == "undefined"; }))
+    ASSERT_TRUE(
+        Pump([&] { return test::EvaluateAndWait(frame->HallView(), "typeof window.marker") == "undefined"; }, WAIT))
         << "a new hall page, not the one whose process ended";
-    EXPECT_TRUE(Pump([&] { return HallReady(*frame); })) << "the new hall page is told the game can start";
+    EXPECT_TRUE(Pump([&] { return HallReady(*frame); }, WAIT)) << "the new hall page is told the game can start";
     EXPECT_FALSE(frame->ProgressDialog()->IsWindowVisible());
     EXPECT_TRUE(frame->IsWindow());
     EXPECT_TRUE(frame->Session().SignedIn());

@@ -14,12 +14,17 @@
 #include "tests/support/PortSquatter.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiWaits.h"
 
 using namespace std::chrono_literals;
 using platform::InstancePort;
 using platform::InstancePortClient;
+using test::PumpMessages;
 
 namespace {
+
+// How long the client and the port's other side may take to answer.
+constexpr std::chrono::milliseconds WAIT = 10s;
 
 constexpr const char* LAUNCHER_TITLE = "Talvane微端";
 
@@ -43,10 +48,6 @@ protected:
                                      std::filesystem::perm_options::replace);
     }
 
-    bool PumpUntil(const std::function<bool()>& done) {
-        return platform::MessageQueue::Instance().PumpUntil(done, 10s);
-    }
-
     // Starts the real client without a display, in this test's session. A client that is to run
     // gets as far as the display and ends with status 1, saying so on its error output; one that
     // hands its request over ends with status 0 and says nothing.
@@ -62,7 +63,7 @@ protected:
             { { "ERRORS", errors }, { "XDG_RUNTIME_DIR", runtime } });
         if (processId) *processId = pid;
         int status = -1;
-        EXPECT_TRUE(PumpUntil([&] { return platform::TryWaitForProcess(pid, &status); }));
+        EXPECT_TRUE(PumpMessages([&] { return platform::TryWaitForProcess(pid, &status); }, WAIT));
         return { status, m_dir.Read(std::filesystem::path(errors).filename().string()) };
     }
 
@@ -87,7 +88,7 @@ TEST_F(InstanceRelayTest, TheFirstStartHoldsThePortAndASecondStartIsTurnedAway) 
         runs = RelayToRunningInstance("/opt/tlv/Tlvc #kx#", second);
         done = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(PumpMessages([&] { return done.load(); }, WAIT));
     start.join();
     EXPECT_FALSE(runs);
     EXPECT_FALSE(second.IsHeld());
@@ -121,7 +122,7 @@ TEST_F(InstanceRelayTest, ASecondClientProgramPostsItsRequestToTheLauncherAndEnd
         const Run run = StartClient(c.arguments, m_runtime);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errors, "");
-        ASSERT_TRUE(PumpUntil([&] { return !launcher.received.empty(); }));
+        ASSERT_TRUE(PumpMessages([&] { return !launcher.received.empty(); }, WAIT));
         ASSERT_EQ(launcher.received.size(), 1u);
         EXPECT_EQ(launcher.received[0].id, WM_RELAY_REQUEST);
         EXPECT_EQ(launcher.received[0].wParam, c.code);
@@ -161,7 +162,7 @@ TEST_F(InstanceRelayTest, AWaitingUpgradeIsHandedOverOnlyWhenNoClientRuns) {
     const Run run = StartClient("", m_runtime, &pid, (installation / "Tlvc").string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(record); }));
+    ASSERT_TRUE(PumpMessages([&] { return fs::exists(record); }, WAIT));
     EXPECT_EQ(m_dir.Read("installation/update/upgrade_2.exe.record"),
               "silence\n" + installation.string() + "/\n" + std::to_string(pid) + "\n");
     EXPECT_EQ(m_dir.Read("installation/update/upgrade.ini"), "[UPGRADE]\nneed=0\nupgrade-exe=\n");

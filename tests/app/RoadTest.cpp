@@ -4,11 +4,9 @@
 // launcher, a second start that opens the platform page, and exit from the tray menu.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,55 +27,21 @@
 #include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
 #include "platform/TrayIcon.h"
+#include "tests/support/HtmlViewWaits.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowTestSupport.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
-    return synthetic::PumpUntil(done, timeout);
-}
-
-// The value of a script run in a view's page, or nothing.
-std::optional<std::string> Evaluate(GTHtmlView& view, const std::string& source) {
-    bool done = false;
-    std::optional<std::string> value;
-    if (!view.CallScript("eval", { source }, [&](bool ok, const std::string& result) {
-            done = true;
-            if (ok) value = result;
-        }))
-        return std::nullopt;
-    if (!Pump([&] { return done; }, 10s)) return std::nullopt;
-    return value;
-}
-
-// The screen point at the centre of the page element `selector` in `view` of `window`.
-std::optional<std::pair<int, int>> ElementOnScreen(const GTWindow& window, GTHtmlView& view,
-                                                   const std::string& selector) {
-    const std::optional<std::string> place =
-        Evaluate(view, "(function () { var e = document.querySelector('" + selector +
-                           "'); if (!e) return ''; var r = e.getBoundingClientRect();"
-                           " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })()");
-    if (!place || place->find(',') == std::string::npos) return std::nullopt;
-    int x = 0, y = 0;
-    const std::size_t comma = place->find(',');
-    std::from_chars(place->data(), place->data() + comma, x);
-    std::from_chars(place->data() + comma + 1, place->data() + place->size(), y);
-    x += view.GetRect().left;
-    y += view.GetRect().top;
-    window.ClientToScreen(x, y);
-    return std::make_pair(x, y);
-}
+// How long a step of the road may take.
+constexpr std::chrono::milliseconds WAIT = 30s;
 
 // With TLV_ROAD_PICTURES=DIR, the screen as the player sees it at a step of the road: DIR/NAME.png
 // and, in DIR/NAME.crop, the window's place on it (ImageMagick's WxH+X+Y), which
@@ -86,23 +50,10 @@ void Picture(const std::string& name, const GTRect& window, std::chrono::millise
     const char* dir = std::getenv("TLV_ROAD_PICTURES");
     if (!dir || !*dir) return;
     // Time for what the page draws after it has loaded (the game deals its table from script).
-    synthetic::PumpUntil([] { return false; }, settle);
+    test::TurnLoop(settle);
     synthetic::SaveScreenshot((fs::path(dir) / (name + ".png")).string());
     std::ofstream((fs::path(dir) / (name + ".crop")).string())
         << window.Width() << "x" << window.Height() << "+" << window.left << "+" << window.top << "\n";
-}
-
-void ClickAt(int x, int y) {
-    synthetic::MoveTo(x, y);
-    synthetic::Press(1);
-    synthetic::Release(1);
-}
-
-void ClickWidget(const GTWindow& window, const GTWidget& widget) {
-    const GTRect r = widget.Geometry();
-    int x = r.left + r.Width() / 2, y = r.top + r.Height() / 2;
-    window.ClientToScreen(x, y);
-    ClickAt(x, y);
 }
 
 std::size_t CountRequests(const test::OperatorSimulator& op, const std::string& path, const std::string& part = "") {
@@ -123,7 +74,7 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     test::ScopedVariable dataHome("XDG_DATA_HOME", (dir / "data").string());
     platform::OverrideExecutablePath((dir / "Tlvc").string());
     for (const char* file : { "loading.gif", "app_icon.png" }) {
-        dir.Write(std::string("skin/default/") + file, ReadFile(fs::path(TLV_DEFAULT_SKIN_DIR) / file));
+        dir.Write(std::string("skin/default/") + file, test::ReadFile(fs::path(TLV_DEFAULT_SKIN_DIR) / file));
     }
     ASSERT_TRUE(GTResourceManager::Instance().LoadSchema(TLV_DEFAULT_SKIN_DIR "/index.schema"));
     test::OperatorSimulator op(
@@ -137,7 +88,7 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     CDlgLoginFrame* login = frame.LoginWindow();
     ASSERT_NE(login, nullptr);
     GTHtmlView& loginView = login->Panel().View();
-    ASSERT_TRUE(Pump([&] { return ElementOnScreen(login->Panel(), loginView, "#submit").has_value(); }));
+    ASSERT_TRUE(Pump([&] { return test::ElementOnScreen(login->Panel(), loginView, "#submit").has_value(); }, WAIT));
 
     // The start report goes out a second after the start, and the version check after it.
     ASSERT_TRUE(Pump([&] { return CountRequests(op, "/mc_version") >= 1; }, 20s));
@@ -145,43 +96,46 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     Picture("login", login->GetWindowRect());
 
     // Sign in as a player would: click the account field, type, click the button.
-    const auto field = ElementOnScreen(login->Panel(), loginView, "#account");
+    const auto field = test::ElementOnScreen(login->Panel(), loginView, "#account");
     ASSERT_TRUE(field);
-    ClickAt(field->first, field->second);
-    ASSERT_TRUE(Pump([&] { return Evaluate(loginView, "document.activeElement.id") == "account"; }, 10s));
+    test::ClickAt(field->first, field->second);
+    ASSERT_TRUE(Pump([&] { return test::EvaluateAndWait(loginView, "document.activeElement.id") == "account"; }, 10s));
     for (const char* key : { "p", "l", "a", "y", "e", "r", "7" }) ASSERT_TRUE(synthetic::TypeKey(key));
     ASSERT_TRUE(
-        Pump([&] { return Evaluate(loginView, "document.getElementById('account').value") == "player7"; }, 10s));
-    const auto submit = ElementOnScreen(login->Panel(), loginView, "#submit");
+        Pump([&] { return test::EvaluateAndWait(loginView, "document.getElementById('account').value") == "player7"; },
+             10s));
+    const auto submit = test::ElementOnScreen(login->Panel(), loginView, "#submit");
     ASSERT_TRUE(submit);
-    ClickAt(submit->first, submit->second);
-    ASSERT_TRUE(Pump([&] { return frame.Session().SignedIn(); }));
+    test::ClickAt(submit->first, submit->second);
+    ASSERT_TRUE(Pump([&] { return frame.Session().SignedIn(); }, WAIT));
     EXPECT_EQ(frame.Session().Account(), "player7");
 
     // The hall page loads and the update run fills the cache; its last stage lets the game start.
     ASSERT_TRUE(Pump([&] { return frame.ProgressDialog()->Stage() >= 3; }, 60s));
-    ASSERT_TRUE(
-        Pump([&] { return Evaluate(frame.HallView(), "document.getElementById('enter').disabled") == "false"; }));
+    ASSERT_TRUE(Pump(
+        [&] { return test::EvaluateAndWait(frame.HallView(), "document.getElementById('enter').disabled") == "false"; },
+        WAIT));
     EXPECT_TRUE(fs::exists(dir / "update/FileVersion.xml"));
     EXPECT_TRUE(fs::exists(dir / "update/config/simplified/Res.xml"));
     const std::size_t resourceRequests = CountRequests(op, "/220_9/");
     Picture("launcher", frame.GetWindowRect());
 
     // Enter the game: the game page comes from the local server, not from the operator.
-    const auto enter = ElementOnScreen(frame, frame.HallView(), "#enter");
+    const auto enter = test::ElementOnScreen(frame, frame.HallView(), "#enter");
     ASSERT_TRUE(enter);
-    ClickAt(enter->first, enter->second);
-    ASSERT_TRUE(Pump([&] { return frame.GameWindow() != nullptr; }));
+    test::ClickAt(enter->first, enter->second);
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow() != nullptr; }, WAIT));
     KXMainFrame* game = frame.GameWindow();
     bool gameLoaded = false;
     game->GameView().DocumentCompleted.connect([&](const std::string&) { gameLoaded = true; });
-    ASSERT_TRUE(Pump([&] { return gameLoaded; }));
+    ASSERT_TRUE(Pump([&] { return gameLoaded; }, WAIT));
     const std::string local = "http://127.0.0.1:" + std::to_string(frame.Server().port) + "/";
-    EXPECT_EQ(Evaluate(game->GameView(), "document.querySelector('iframe').src.indexOf('" + local + "')"), "0");
+    EXPECT_EQ(test::EvaluateAndWait(game->GameView(), "document.querySelector('iframe').src.indexOf('" + local + "')"),
+              "0");
     EXPECT_EQ(CountRequests(op, "/220_9/"), resourceRequests) << "the game's files came from the local server";
 
     // A notice from the operator shows in the ticker.
-    ASSERT_TRUE(Pump([&] { return !game->Notices().Notices().empty(); }));
+    ASSERT_TRUE(Pump([&] { return !game->Notices().Notices().empty(); }, WAIT));
     game->OnTimer(TIMER_NOTICE_ROTATE);
     ASSERT_FALSE(game->NoticeLink().Links().empty());
     EXPECT_FALSE(game->NoticeLink().Links().front().text.empty());
@@ -189,19 +143,21 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     Picture("game", game->GetWindowRect(), 5s);
 
     // A screenshot: the capture button writes a JPEG beside the program.
-    ClickWidget(*game, game->CaptureButton());
-    ASSERT_TRUE(Pump([&] {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(dir / "CaptureScreen", error)) {
-            if (entry.path().extension() == ".jpg" && entry.file_size() > 0) return true;
-        }
-        return false;
-    }));
+    test::ClickWidget(*game, game->CaptureButton());
+    ASSERT_TRUE(Pump(
+        [&] {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(dir / "CaptureScreen", error)) {
+                if (entry.path().extension() == ".jpg" && entry.file_size() > 0) return true;
+            }
+            return false;
+        },
+        WAIT));
 
     // The game window closes and the launcher comes back.
-    ClickWidget(*game, game->CloseButton());
-    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }));
-    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible() && !frame.IsMinimized(); }));
+    test::ClickWidget(*game, game->CloseButton());
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }, WAIT));
+    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible() && !frame.IsMinimized(); }, WAIT));
 
     // A second start with "#kx#" hands its request over and ends; the platform page opens,
     // signed for the player.
@@ -210,13 +166,15 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     int status = -1;
     ASSERT_TRUE(Pump([&] { return platform::TryWaitForProcess(second, &status); }, 20s));
     EXPECT_EQ(status, 0);
-    ASSERT_TRUE(Pump([&] { return Evaluate(frame.PlatformView(), "document.body.className") == "state-verified"; }));
+    ASSERT_TRUE(
+        Pump([&] { return test::EvaluateAndWait(frame.PlatformView(), "document.body.className") == "state-verified"; },
+             WAIT));
     EXPECT_EQ(frame.Session().Page(), 2);
 
     // Exit from the tray menu ends the launcher and stops the local server.
     ASSERT_NE(frame.Tray(), nullptr);
     ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_EXIT));
-    ASSERT_TRUE(Pump([&] { return !frame.IsWindow(); }));
+    ASSERT_TRUE(Pump([&] { return !frame.IsWindow(); }, WAIT));
     EXPECT_EQ(frame.Server().port, 0);
 
     // The operator heard the start report, the login report and the version check (sent by

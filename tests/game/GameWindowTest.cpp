@@ -27,6 +27,7 @@
 #include "platform/SyntheticInput.h"
 #include "platform/WebView.h"
 #include "server/ResourceServer.h"
+#include "tests/support/HtmlViewWaits.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
@@ -34,6 +35,7 @@
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 
 namespace {
 
@@ -41,6 +43,8 @@ namespace {
 constexpr const char* PROBE_TITLE = "game:served from the cache";
 // The game page's background, #1d5c3a.
 constexpr std::uint32_t PAGE_RGB = 0x1D5C3A;
+// How long the game page and the browser may take.
+constexpr std::chrono::milliseconds WAIT = 15s;
 
 // A message target standing in for the launcher.
 class Launcher : public platform::MessageTarget {
@@ -107,26 +111,19 @@ protected:
                                                0x2070000, nullptr));
         m_window->ShowWindow(platform::SW_SHOW);
     }
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-        return synthetic::PumpUntil(done, timeout);
-    }
-    bool WaitForTitle(GTHtmlView& view, const std::string& title) {
-        return Pump([&] { return view.GetDocumentTitle() == title; });
+    static bool WaitForTitle(GTHtmlView& view, const std::string& title) {
+        return test::WaitForTitle(view, title, WAIT);
     }
     // Loads `url` in the view and waits until the page has fetched its file.
-    bool LoadGame(GTHtmlView& view, const std::string& url) {
-        bool completed = false;
-        sigc::connection c = view.DocumentCompleted.connect([&](const std::string&) { completed = true; });
-        view.Navigate(url);
-        const bool ok = Pump([&] { return completed && view.GetDocumentTitle() == PROBE_TITLE; });
-        c.disconnect();
-        return ok;
+    static bool LoadGame(GTHtmlView& view, const std::string& url) {
+        return test::LoadAndWait(
+            view, [&] { view.Navigate(url); }, WAIT, [&] { return view.GetDocumentTitle() == PROBE_TITLE; });
     }
     // The sites the browser holds cached copies for.
     static std::vector<std::string> CachedSites() {
         std::optional<std::vector<std::string>> sites;
         platform::WebView::ListCachedSites([&](std::vector<std::string> list) { sites = std::move(list); });
-        Pump([&] { return sites.has_value(); });
+        Pump([&] { return sites.has_value(); }, WAIT);
         return sites.value_or(std::vector<std::string> {});
     }
     // Asks for the cached sites until `done` holds for them (the browser writes its cache a
@@ -135,7 +132,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         while (std::chrono::steady_clock::now() < deadline) {
             if (done(CachedSites())) return true;
-            synthetic::PumpUntil([] { return false; }, 100ms);
+            test::TurnLoop(100ms);
         }
         return false;
     }
@@ -143,20 +140,7 @@ protected:
         return std::find(list.begin(), list.end(), item) != list.end();
     }
     static void RunScript(GTHtmlView& view, const std::string& source) {
-        bool done = false;
-        view.Browser()->RunScript(source, [&](bool, const std::string&) { done = true; });
-        Pump([&] { return done; });
-    }
-    // The text of a script's value, or empty.
-    static std::string Evaluate(GTHtmlView& view, const std::string& source) {
-        bool done = false;
-        std::string value;
-        view.Browser()->RunScript(source, [&](bool, const std::string& result) {
-            value = result;
-            done = true;
-        });
-        Pump([&] { return done; });
-        return value;
+        test::RunScriptAndWait(*view.Browser(), source, WAIT);
     }
 
     test::TempDir m_dir;
@@ -177,7 +161,7 @@ TEST_F(GameWindowTest, TheGamePageLoadsWithTheLocalServerInItsAddressAndFetchesT
         GamePage() + "&client=1051&rpid=" + std::to_string(m_server.port) + "&ipid=127.0.0.1&v=";
     ASSERT_EQ(url.substr(0, expected.size()), expected);
     EXPECT_NE(url.find_first_of("0123456789-", expected.size()), std::string::npos);
-    EXPECT_TRUE(Pump([&] { return view.IsWindowVisible(); }));
+    EXPECT_TRUE(Pump([&] { return view.IsWindowVisible(); }, WAIT));
     // The notice service was asked with the page load, for everything (no notice held yet).
     const auto requests = m_sim->Requests();
     EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const test::OperatorSimulator::Request& r) {
@@ -196,7 +180,7 @@ TEST_F(GameWindowTest, NoticesFromTheServiceRotateInTheTicker) {
         { 5, "second", "http://www.talvane.example/news/5", "ff0000", 200 },
     });
     Open();
-    ASSERT_TRUE(Pump([&] { return m_window->Notices().Notices().size() == 3; }));
+    ASSERT_TRUE(Pump([&] { return m_window->Notices().Notices().size() == 3; }, WAIT));
     EXPECT_FALSE(m_window->NoticeIcon().IsVisible());
     struct Step {
         const char* text;
@@ -220,7 +204,7 @@ TEST_F(GameWindowTest, NoticesFromTheServiceRotateInTheTicker) {
         EXPECT_TRUE(m_window->NoticeIcon().IsVisible());
     }
     // The ticker is drawn in the bottom bar: its text colour shows in the link's place.
-    synthetic::PumpUntil([] { return false; }, 200ms);
+    test::TurnLoop(200ms);
     m_window->OnTimer(TIMER_NOTICE_ROTATE);
     ASSERT_EQ(m_window->NoticeLink().Links()[0].text, "second");
     const GTRect link = m_window->NoticeLink().Geometry();
@@ -247,10 +231,10 @@ TEST_F(GameWindowTest, CaptureStoresTheGameAreaAsJpegAndPutsTheWholeWindowOnTheC
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         Open(c.width, c.height);
         ASSERT_TRUE(WaitForTitle(m_window->GameView(), PROBE_TITLE));
-        ASSERT_TRUE(Pump([&] { return m_window->GameView().IsWindowVisible(); }));
+        ASSERT_TRUE(Pump([&] { return m_window->GameView().IsWindowVisible(); }, WAIT));
         std::optional<KXMainFrame::CaptureResult> result;
         m_window->CaptureGameArea([&](const KXMainFrame::CaptureResult& r) { result = r; });
-        ASSERT_TRUE(Pump([&] { return result.has_value(); }));
+        ASSERT_TRUE(Pump([&] { return result.has_value(); }, WAIT));
 
         ASSERT_FALSE(result->file.empty());
         const fs::path file = platform::NativePath(result->file);
@@ -351,21 +335,16 @@ TEST_F(GameWindowTest, ClearingTheCacheRemovesTheLocalServersRecordsButNotAnothe
     m_dir.Write("home/.macromedia/Flash_Player/#SharedObjects/X/127.0.0.1/game.sol", "saved");
     bool cleared = false;
     m_window->ClearGameCache([&] { cleared = true; });
-    ASSERT_TRUE(Pump([&] { return cleared; }));
+    ASSERT_TRUE(Pump([&] { return cleared; }, WAIT));
     EXPECT_EQ(m_dir.Read("home/.macromedia/Flash_Player/#SharedObjects/X/127.0.0.1/game.sol"), "saved");
     const std::vector<std::string> sites = CachedSites();
     EXPECT_FALSE(Has(sites, "127.0.0.1"));
     EXPECT_TRUE(Has(sites, "localhost"));
 
     ASSERT_TRUE(LoadGame(view, GamePage() + "&rpid=" + std::to_string(m_server.port) + "&ipid=127.0.0.1"));
-    std::string cookie;
-    bool read = false;
-    view.Browser()->RunScript("document.cookie", [&](bool, const std::string& value) {
-        cookie = value;
-        read = true;
-    });
-    ASSERT_TRUE(Pump([&] { return read; }));
-    EXPECT_NE(cookie.find("seat=north"), std::string::npos);
+    const test::ScriptOutcome cookie = test::RunScriptAndWait(*view.Browser(), "document.cookie", WAIT);
+    ASSERT_TRUE(cookie.finished);
+    EXPECT_NE(cookie.value.find("seat=north"), std::string::npos);
 }
 
 TEST_F(GameWindowTest, NewWindowsOpenInPopUpsOnlyWhereTheRulesSay) {
@@ -380,13 +359,13 @@ TEST_F(GameWindowTest, NewWindowsOpenInPopUpsOnlyWhereTheRulesSay) {
     // Off the payment host: the user's browser.
     const std::string forum = m_sim->BaseUrl() + "pages/blank.html?title=forum";
     RunScript(view, "window.open('" + forum + "')");
-    ASSERT_TRUE(Pump([&] { return !opened.empty(); }));
+    ASSERT_TRUE(Pump([&] { return !opened.empty(); }, WAIT));
     EXPECT_EQ(opened, std::vector<std::string> { forum });
     EXPECT_TRUE(m_window->Popups().empty());
 
     // On it: a pop-up of the client, 1038 × 631 on this screen, centred on the game window.
     RunScript(view, "window.open('http://pay.talvane.example/v2/pay.php?order=1')");
-    ASSERT_TRUE(Pump([&] { return m_window->Popups().size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return m_window->Popups().size() == 1; }, WAIT));
     KXPopupFrame& pay = *m_window->Popups()[0];
     const GTRect payRect = pay.GetWindowRect();
     EXPECT_EQ(payRect.Width(), NEW_POPUP_MAX_WIDTH);
@@ -397,13 +376,14 @@ TEST_F(GameWindowTest, NewWindowsOpenInPopUpsOnlyWhereTheRulesSay) {
 
     // Closing the pop-up drops it from the game window's list.
     pay.DestroyWindow();
-    ASSERT_TRUE(Pump([&] { return m_window->Popups().empty(); }));
+    ASSERT_TRUE(Pump([&] { return m_window->Popups().empty(); }, WAIT));
 
     // A pop-up the desktop refuses is no pop-up: nothing is kept, and the page's window.open
     // gets no window; the feedback window likewise.
     platform::Window::FailCreationsForTesting(KXPopupFrame::DEFAULT_CAPTION);
     RunScript(view, "window.refused = window.open('http://pay.talvane.example/v2/pay.php?order=2') === null");
-    ASSERT_TRUE(Pump([&] { return Evaluate(view, "String(window.refused)") == "true"; }));
+    ASSERT_TRUE(Pump(
+        [&] { return test::RunScriptAndWait(*view.Browser(), "String(window.refused)", WAIT).value == "true"; }, WAIT));
     EXPECT_TRUE(m_window->Popups().empty());
     m_window->CustomButton().Clicked.emit(&m_window->CustomButton());
     EXPECT_EQ(m_window->FeedbackPopup(), nullptr);
@@ -419,11 +399,11 @@ TEST_F(GameWindowTest, NewWindowsOpenInPopUpsOnlyWhereTheRulesSay) {
     EXPECT_EQ(m_window->FeedbackPopup(), feedback);
     opened.clear();
     RunScript(feedback->View(), "window.open('" + forum + "')");
-    ASSERT_TRUE(Pump([&] { return !opened.empty(); })) << "a scripted window goes to the browser";
+    ASSERT_TRUE(Pump([&] { return !opened.empty(); }, WAIT)) << "a scripted window goes to the browser";
     RunScript(feedback->View(),
               "var a = document.createElement('a'); a.href = '/pages/blank.html?title=help'; a.target = 'help';"
               "document.body.appendChild(a); a.click();");
-    ASSERT_TRUE(Pump([&] { return m_window->Popups().size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return m_window->Popups().size() == 1; }, WAIT));
     KXPopupFrame& help = *m_window->Popups()[0];
     EXPECT_EQ(help.GetWindowRect().Height(), LINK_POPUP_HEIGHT);
     EXPECT_TRUE(help.GetExStyle() & platform::WS_EX_TOPMOST);
@@ -431,7 +411,7 @@ TEST_F(GameWindowTest, NewWindowsOpenInPopUpsOnlyWhereTheRulesSay) {
     EXPECT_EQ(opened.size(), 1u);
 
     feedback->DestroyWindow();
-    ASSERT_TRUE(Pump([&] { return m_window->FeedbackPopup() == nullptr; }));
+    ASSERT_TRUE(Pump([&] { return m_window->FeedbackPopup() == nullptr; }, WAIT));
 }
 
 TEST_F(GameWindowTest, DestroyingTheWindowClosesItsPopUpsStoresTheMaximizeStateAndTellsTheLauncher) {
@@ -444,7 +424,7 @@ TEST_F(GameWindowTest, DestroyingTheWindowClosesItsPopUpsStoresTheMaximizeStateA
     // The close button, as a click reaches it.
     m_window->CloseButton().Clicked.emit(&m_window->CloseButton());
     EXPECT_TRUE(m_window->IsWindow()) << "the window goes after the click";
-    ASSERT_TRUE(Pump([&] { return !m_launcher.messages.empty(); }));
+    ASSERT_TRUE(Pump([&] { return !m_launcher.messages.empty(); }, WAIT));
     EXPECT_FALSE(m_window->IsWindow());
     // The feedback window went first, and told the game window so.
     EXPECT_EQ(m_window->FeedbackPopup(), nullptr);

@@ -18,12 +18,14 @@
 #include "platform/ExecutablePath.h"
 #include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
+#include "tests/support/HtmlViewWaits.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/PageProcesses.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 
 namespace {
 
@@ -35,6 +37,8 @@ bool EqualLetterCaseAside(const std::string& a, const std::string& b) {
     });
 }
 constexpr int HEIGHT = 360;
+// How long a page may take to come.
+constexpr std::chrono::milliseconds WAIT = 15s;
 
 // The test's window; its timers run while a modal box runs the main loop, so a test answers boxes
 // from them.
@@ -78,19 +82,9 @@ protected:
     std::string Page(const std::string& pathAndQuery, const std::string& host = "127.0.0.1") const {
         return "http://" + host + ":" + std::to_string(m_server->Port()) + "/pages/" + pathAndQuery;
     }
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-        return synthetic::PumpUntil(done, timeout);
-    }
-    bool Load(GTHtmlView& view, const std::string& url) {
-        bool finished = false;
-        sigc::connection c = view.DocumentCompleted.connect([&](const std::string&) { finished = true; });
-        view.Navigate(url);
-        const bool ok = Pump([&] { return finished; });
-        c.disconnect();
-        return ok;
-    }
-    bool WaitForTitlePrefix(GTHtmlView& view, const std::string& prefix) {
-        return Pump([&] { return view.GetDocumentTitle().rfind(prefix, 0) == 0; });
+    static bool Load(GTHtmlView& view, const std::string& url) { return test::LoadAndWait(view, url, WAIT); }
+    static bool WaitForTitlePrefix(GTHtmlView& view, const std::string& prefix) {
+        return test::WaitForTitlePrefix(view, prefix, WAIT);
     }
 
     test::TempDir m_dir;
@@ -148,15 +142,15 @@ TEST_F(HtmlViewTest, LoginServiceNavigationIsCaughtAndThePageStays) {
         const std::string page = Page("navigate.html?to=" + std::string(c.target));
         ASSERT_TRUE(Load(m_view, page));
         if (c.caught) {
-            ASSERT_TRUE(Pump([&] { return !caught.empty(); }));
+            ASSERT_TRUE(Pump([&] { return !caught.empty(); }, WAIT));
             ASSERT_EQ(caught.size(), 1u);
             // The browser writes the scheme and host in lower case; the rest stays as asked.
             EXPECT_TRUE(EqualLetterCaseAside(caught[0], c.target)) << caught[0];
             // Nothing loads after the cancelled navigation: the page is still the one that asked.
-            synthetic::PumpUntil([] { return false; }, 300ms);
+            test::TurnLoop(300ms);
             EXPECT_EQ(m_view.GetUrl(), page);
         } else {
-            ASSERT_TRUE(Pump([&] { return m_view.GetDocumentTitle() == "blank"; }));
+            ASSERT_TRUE(Pump([&] { return m_view.GetDocumentTitle() == "blank"; }, WAIT));
             EXPECT_TRUE(caught.empty());
         }
         conn.disconnect();
@@ -181,13 +175,13 @@ TEST_F(HtmlViewTest, NewWindowRequestsCarryTheirAddressAndOpenOnlyWhereAHandlerS
     });
     // Refused: the request is told, nothing loads in the other view, and the page stays.
     ASSERT_TRUE(Load(m_view, Page("links.html?click=blank")));
-    ASSERT_TRUE(Pump([&] { return asked.size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return asked.size() == 1; }, WAIT));
     EXPECT_EQ(asked[0], Page("blank.html?title=from-blank"));
     EXPECT_EQ(popup.GetUrl(), "");
     // Allowed into the other window's view: the page loads there, as the opener's new window.
     open = true;
     ASSERT_TRUE(Load(m_view, Page("links.html?click=named")));
-    ASSERT_TRUE(Pump([&] { return popup.GetDocumentTitle() == "from-named"; }));
+    ASSERT_TRUE(Pump([&] { return popup.GetDocumentTitle() == "from-named"; }, WAIT));
     EXPECT_EQ(asked.back(), Page("blank.html?title=from-named"));
     EXPECT_EQ(m_view.GetUrl(), Page("links.html?click=named"));
     popup.Destroy();
@@ -202,9 +196,7 @@ TEST_F(HtmlViewTest, ScriptDialogsShowTheClientsCaption) {
     m_window.onTimer = [&](std::uint32_t) {
         if (std::optional<platform::WindowRect> box = synthetic::FindDesktopWindow("Talvane牌桌")) {
             // OK is the box's last button, at its lower right.
-            synthetic::MoveTo(box->right - 16, box->bottom - 14);
-            synthetic::Press(1);
-            synthetic::Release(1);
+            test::ClickAt(box->right - 16, box->bottom - 14);
         }
     };
     m_window.SetTimer(1, 200);
@@ -246,7 +238,7 @@ TEST_F(HtmlViewTest, SignalsScriptsBodyAndTheLoadingPicture) {
     EXPECT_EQ(progress.back(), std::make_pair(0L, 0L)) << "idle after the load";
     EXPECT_EQ(progress[progress.size() - 2], std::make_pair(100L, 100L));
 
-    ASSERT_TRUE(Pump([&] { return m_view.GetDocumentTitle() == "second"; }));
+    ASSERT_TRUE(Pump([&] { return m_view.GetDocumentTitle() == "second"; }, WAIT));
     bool done = false, ok = false;
     std::string result;
     ASSERT_TRUE(m_view.SetBodyHtml("<p id='p'>x</p>"));
@@ -255,7 +247,7 @@ TEST_F(HtmlViewTest, SignalsScriptsBodyAndTheLoadingPicture) {
         ok = k;
         result = r;
     }));
-    ASSERT_TRUE(Pump([&] { return done; }));
+    ASSERT_TRUE(Pump([&] { return done; }, WAIT));
     EXPECT_TRUE(ok);
     EXPECT_EQ(result, "a%20b");
     done = false;
@@ -263,21 +255,8 @@ TEST_F(HtmlViewTest, SignalsScriptsBodyAndTheLoadingPicture) {
         done = true;
         ok = k;
     }));
-    ASSERT_TRUE(Pump([&] { return done; }));
+    ASSERT_TRUE(Pump([&] { return done; }, WAIT));
     EXPECT_FALSE(ok);
-}
-
-// The text of a script's value in the view's page, or nothing.
-std::optional<std::string> Evaluate(GTHtmlView& view, const std::string& source) {
-    bool done = false;
-    std::optional<std::string> value;
-    if (!view.CallScript("eval", { source }, [&](bool ok, const std::string& result) {
-            done = true;
-            if (ok) value = result;
-        }))
-        return std::nullopt;
-    if (!synthetic::PumpUntil([&] { return done; }, 10s)) return std::nullopt;
-    return value;
 }
 
 // A page that cannot be had shows the client's failure page in Chinese, never the engine's
@@ -307,9 +286,12 @@ TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceI
         SCOPED_TRACE(c.name);
         c.breakIt();
         m_view.Navigate(c.url);
-        ASSERT_TRUE(
-            Pump([&] { return Evaluate(m_view, "document.querySelector('#failure h1').textContent") == c.headline; }));
-        const std::optional<std::string> text = Evaluate(m_view, "document.body.innerText");
+        ASSERT_TRUE(Pump(
+            [&] {
+                return test::EvaluateAndWait(m_view, "document.querySelector('#failure h1').textContent") == c.headline;
+            },
+            WAIT));
+        const std::optional<std::string> text = test::EvaluateAndWait(m_view, "document.body.innerText");
         ASSERT_TRUE(text);
         EXPECT_NE(text->find(c.url), std::string::npos);
         EXPECT_NE(text->find("重试"), std::string::npos);
@@ -320,7 +302,7 @@ TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceI
         EXPECT_NE(m_dir.Read("client.log").find("page: " + c.url), std::string::npos);
         if (!c.mendIt) continue;
         c.mendIt();
-        ASSERT_TRUE(Evaluate(m_view, "document.getElementById('retry').click(), 1"));
+        ASSERT_TRUE(test::EvaluateAndWait(m_view, "document.getElementById('retry').click(), 1"));
         ASSERT_TRUE(WaitForTitlePrefix(m_view, "ok"));
     }
 
@@ -330,14 +312,15 @@ TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceI
     m_view.SetOffersRepair(true);
     // A page of the operator's cannot ask for one itself.
     ASSERT_TRUE(Load(m_view, ok));
-    ASSERT_TRUE(Evaluate(m_view, std::string("location.href = '") + FAILURE_ACTION_REPAIR + "', 1"));
-    synthetic::PumpUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(test::EvaluateAndWait(m_view, std::string("location.href = '") + FAILURE_ACTION_REPAIR + "', 1"));
+    test::TurnLoop(300ms);
     EXPECT_EQ(repairs, 0);
     m_server->SetDown(true);
     m_view.Navigate(ok);
-    ASSERT_TRUE(Pump([&] { return Evaluate(m_view, "document.getElementById('repair') ? 1 : 0") == "1"; }));
-    ASSERT_TRUE(Evaluate(m_view, "document.getElementById('repair').click(), 1"));
-    ASSERT_TRUE(Pump([&] { return repairs == 1; }));
+    ASSERT_TRUE(
+        Pump([&] { return test::EvaluateAndWait(m_view, "document.getElementById('repair') ? 1 : 0") == "1"; }, WAIT));
+    ASSERT_TRUE(test::EvaluateAndWait(m_view, "document.getElementById('repair').click(), 1"));
+    ASSERT_TRUE(Pump([&] { return repairs == 1; }, WAIT));
     m_server->SetDown(false);
     platform::WebView::SetCommitTimeoutForTesting(0);
 }
@@ -347,17 +330,20 @@ TEST_F(HtmlViewTest, AFailedPageShowsTheClientsFailurePageWhoseRetryLoadsItOnceI
 TEST_F(HtmlViewTest, APageWhoseProcessEndsIsLoadedAgainOnceThenGetsTheFailurePage) {
     m_dir.Write("www/ok.html", "<!DOCTYPE html><title>ok</title><p>ok</p>");
     ASSERT_TRUE(Load(m_view, m_server->BaseUrl() + "ok.html"));
-    ASSERT_TRUE(Evaluate(m_view, "window.marker = 7, 1"));
+    ASSERT_TRUE(test::EvaluateAndWait(m_view, "window.marker = 7, 1"));
 
     ASSERT_GT(test::KillPageProcesses(), 0);
-    ASSERT_TRUE(Pump([&] { return Evaluate(m_view, "typeof window.marker") == "undefined"; }))
+    ASSERT_TRUE(Pump([&] { return test::EvaluateAndWait(m_view, "typeof window.marker") == "undefined"; }, WAIT))
         << "a new page, not the one whose process ended";
     ASSERT_TRUE(WaitForTitlePrefix(m_view, "ok"));
 
     ASSERT_GT(test::KillPageProcesses(), 0);
-    ASSERT_TRUE(
-        Pump([&] { return Evaluate(m_view, "document.querySelector('#failure h1').textContent") == "页面意外关闭"; }));
-    ASSERT_TRUE(Evaluate(m_view, "document.getElementById('retry').click(), 1"));
+    ASSERT_TRUE(Pump(
+        [&] {
+            return test::EvaluateAndWait(m_view, "document.querySelector('#failure h1').textContent") == "页面意外关闭";
+        },
+        WAIT));
+    ASSERT_TRUE(test::EvaluateAndWait(m_view, "document.getElementById('retry').click(), 1"));
     ASSERT_TRUE(WaitForTitlePrefix(m_view, "ok"));
     EXPECT_NE(m_dir.Read("client.log").find("the page process crashed"), std::string::npos);
 }

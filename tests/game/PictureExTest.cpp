@@ -12,8 +12,8 @@
 #include "game/PictureResources.h"
 #include "gt/GTImage.h"
 #include "gt/GTMessages.h"
-#include "tests/game/GameTestSupport.h"
 #include "tests/gt/PngWriter.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tools/GifWriter.h"
 
 using namespace std::chrono_literals;
@@ -297,7 +297,7 @@ public:
     std::set<int> frames;
 };
 
-class RealPictureTest : public gametest::RealDisplayTest {};
+class RealPictureTest : public test::RealDisplayTest {};
 
 }  // namespace
 

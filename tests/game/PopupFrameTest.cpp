@@ -15,12 +15,14 @@
 #include "gt/GTResourceManager.h"
 #include "gt/GTSkinNames.h"
 #include "platform/ExecutablePath.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/support/HtmlViewWaits.h"
 #include "tests/support/OperatorSimulator.h"
+#include "tests/support/WindowTestSupport.h"
 
 using namespace std::chrono_literals;
 using namespace platform;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 
 namespace {
 
@@ -36,7 +38,7 @@ TEST(PopupFrameRules, LayoutFollowsTheClientSize) {
                         { std::string(skin::LOGIN_ICON_BTNCLOSE) + skin::STATE_NORMAL, 0, 200, 0, 20, 16 },
                     }));
     KXPopupFrame popup;
-    gametest::BuildWithoutDesktop(popup, 700, 535);
+    test::BuildWithoutDesktop(popup, 700, 535);
     struct Case {
         int width, height;
         GTRect close, minimize, frame, view;
@@ -173,13 +175,16 @@ protected:
     }
 };
 
+// How long a pop-up's page may take to come.
+constexpr std::chrono::milliseconds WAIT = 15s;
+
 // Pop-ups on the display with the program's skin, pages from the operator simulator, and a
 // program directory whose urls.config makes the simulator's 127.0.0.1 pages the operator's.
-class PopupFrameTest : public ::testing::Test {
+class PopupFrameTest : public test::RealDisplayTest {
 protected:
     void SetUp() override {
-        if (const char* reason = synthetic::WhyUnusable()) GTEST_SKIP() << reason;
-        m_display = std::make_unique<synthetic::ExclusiveUse>();
+        test::RealDisplayTest::SetUp();
+        if (IsSkipped()) return;
         platform::OverrideExecutablePath((m_dir.Path() / "Tlvc").string());
         m_dir.Write("www/index.html", "");
         m_server = std::make_unique<test::OperatorSimulator>(m_dir.Path() / "www");
@@ -191,8 +196,7 @@ protected:
         ASSERT_TRUE(GTResourceManager::Instance().LoadSchema(TLV_DEFAULT_SKIN_DIR "/index.schema"));
     }
     void TearDown() override {
-        if (m_display) synthetic::Release(1);
-        GTResourceManager::Instance().Clear();
+        test::RealDisplayTest::TearDown();
         platform::OverrideExecutablePath("");
     }
 
@@ -207,30 +211,13 @@ protected:
         return popup;
     }
     std::string Page(const std::string& pathAndQuery) const { return m_server->BaseUrl() + "pages/" + pathAndQuery; }
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-        return synthetic::PumpUntil(done, timeout);
-    }
     // Lets whatever is under way arrive: late messages would show up in this time.
-    static void Settle() {
-        synthetic::PumpUntil([] { return false; }, 300ms);
-    }
-    bool Load(KXPopupFrame& popup, const std::string& url) {
-        bool finished = false;
-        sigc::connection c = popup.View().DocumentCompleted.connect([&](const std::string&) { finished = true; });
-        popup.Navigate(url);
-        const bool ok = Pump([&] { return finished; });
-        c.disconnect();
-        return ok;
-    }
-    static void ClickAt(const GTWindow& window, int x, int y) {
-        window.ClientToScreen(x, y);
-        synthetic::MoveTo(x, y);
-        synthetic::Press(1);
-        synthetic::Release(1);
+    static void Settle() { test::TurnLoop(300ms); }
+    static bool Load(KXPopupFrame& popup, const std::string& url) {
+        return test::LoadAndWait(
+            popup.View(), [&] { popup.Navigate(url); }, WAIT);
     }
 
-    test::TempDir m_dir;
-    std::unique_ptr<synthetic::ExclusiveUse> m_display;
     std::unique_ptr<test::OperatorSimulator> m_server;
     Owner m_owner;
 };
@@ -239,7 +226,8 @@ TEST_F(PopupFrameTest, CaptionFollowsTheTalvanePageTitleAndTheBlankPageKeepsTheO
     std::unique_ptr<KXPopupFrame> popup = Open(60, 60);
     popup->SetTitle("意见反馈");
     // The blank page the pop-up starts with has loaded: the opener's caption stays.
-    ASSERT_TRUE(Pump([&] { return popup->View().GetUrl() == "about:blank" && !popup->View().Browser()->IsLoading(); }));
+    ASSERT_TRUE(
+        Pump([&] { return popup->View().GetUrl() == "about:blank" && !popup->View().Browser()->IsLoading(); }, WAIT));
     Settle();
     EXPECT_EQ(popup->CaptionLabel().Text(), "意见反馈");
 
@@ -250,7 +238,7 @@ TEST_F(PopupFrameTest, CaptionFollowsTheTalvanePageTitleAndTheBlankPageKeepsTheO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         ASSERT_TRUE(Load(*popup, Page("blank.html?title=" + std::string(c.title))));
-        ASSERT_TRUE(Pump([&] { return popup->Title() == c.caption; }));
+        ASSERT_TRUE(Pump([&] { return popup->Title() == c.caption; }, WAIT));
         EXPECT_EQ(popup->CaptionLabel().Text(), c.caption);
         EXPECT_EQ(popup->GetWindowText(), c.caption);
     }
@@ -265,7 +253,7 @@ TEST_F(PopupFrameTest, APagesCloseWindowClosesItsOwnPopupOnce) {
         KXPopupFrame& other = *popups[1 - caller];
         ASSERT_TRUE(Load(other, Page("blank.html?title=stays")));
         ASSERT_TRUE(Load(calling, Page("bridge.html?run=close")));
-        ASSERT_TRUE(Pump([&] { return !m_owner.closed.empty(); }));
+        ASSERT_TRUE(Pump([&] { return !m_owner.closed.empty(); }, WAIT));
         // The owner then lets the pop-up's window go; that says nothing more.
         calling.DestroyWindow();
         Settle();
@@ -304,7 +292,7 @@ TEST_F(PopupFrameTest, ANewWindowReachesTheHookAndOpensInThePopupItGives) {
         target.view = &second->View();
     });
     ASSERT_TRUE(Load(*popup, Page("links.html?click=blank")));
-    ASSERT_TRUE(Pump([&] { return second && second->Title() == "from-blank"; }));
+    ASSERT_TRUE(Pump([&] { return second && second->Title() == "from-blank"; }, WAIT));
     EXPECT_EQ(asked, std::vector<std::string> { Page("blank.html?title=from-blank") });
     EXPECT_EQ(popup->View().GetUrl(), Page("links.html?click=blank"));
 }
@@ -325,7 +313,7 @@ TEST_F(PopupFrameTest, APopupDeletedFromInsideItsPagesCallsGoesQuietly) {
         SCOPED_TRACE(c.what);
         m_owner.closed.clear();
         std::unique_ptr<KXPopupFrame> popup = Open(60, 60);
-        ASSERT_TRUE(Pump([&] { return !popup->View().Browser()->IsLoading(); }));
+        ASSERT_TRUE(Pump([&] { return !popup->View().Browser()->IsLoading(); }, WAIT));
         BridgeRegistration signIn;
         switch (c.where) {
             case InTitleSignal:
@@ -342,7 +330,7 @@ TEST_F(PopupFrameTest, APopupDeletedFromInsideItsPagesCallsGoesQuietly) {
                 break;
         }
         popup->Navigate(Page(c.page));
-        ASSERT_TRUE(Pump([&] { return !popup; }));
+        ASSERT_TRUE(Pump([&] { return !popup; }, WAIT));
         Settle();
         EXPECT_TRUE(m_owner.closed.empty());
     }
@@ -361,7 +349,7 @@ TEST_F(PopupFrameTest, TheUserCannotDragAResizablePopupBelowItsMinimumSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<KXPopupFrame> popup = Open(100, 100, c.width, c.height, c.style);
-        ASSERT_TRUE(Pump([&] { return popup->IsWindowVisible(); }));
+        ASSERT_TRUE(Pump([&] { return popup->IsWindowVisible(); }, WAIT));
         Settle();
         ASSERT_EQ(popup->GetClientRect(), (GTRect { 0, 0, c.width, c.height }));
         // Drag the bottom-right corner far up and left.

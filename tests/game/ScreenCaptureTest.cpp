@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::LocalTime;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 TEST(ScreenCaptureTest, NamesAreTheTimesDigitsWithoutPaddingAndCopiesAreNumbered) {
     struct Case {
@@ -60,20 +53,20 @@ TEST(ScreenCaptureTest, CapturesThatMeetATakenNameGetTheNextCopyAndNoneIsReplace
 
     const std::string one = SaveScreenshot(folder, first, pixels.data(), width, height, width);
     ASSERT_EQ(one, folder + "\\tlv_2024111115.jpg") << "the folder is made for the first capture";
-    const std::string firstBytes = ReadFile(dir / "CaptureScreen" / "tlv_2024111115.jpg");
+    const std::string firstBytes = test::ReadFile(dir / "CaptureScreen" / "tlv_2024111115.jpg");
     ASSERT_FALSE(firstBytes.empty());
 
     const std::vector<std::uint32_t> other(static_cast<std::size_t>(width * height), 0xFFC0C0C0u);
     EXPECT_EQ(SaveScreenshot(folder, later, other.data(), width, height, width), folder + "\\tlv_2024111115_2.jpg");
     EXPECT_EQ(SaveScreenshot(folder, later, other.data(), width, height, width), folder + "\\tlv_2024111115_3.jpg");
-    EXPECT_EQ(ReadFile(dir / "CaptureScreen" / "tlv_2024111115.jpg"), firstBytes);
+    EXPECT_EQ(test::ReadFile(dir / "CaptureScreen" / "tlv_2024111115.jpg"), firstBytes);
 
     // Whatever holds a name is passed over, a link leading out of the folder too.
     fs::create_symlink(dir / "elsewhere.jpg", dir / "CaptureScreen" / "tlv_2024111115_4.jpg");
     EXPECT_EQ(SaveScreenshot(folder, later, other.data(), width, height, width), folder + "\\tlv_2024111115_5.jpg");
     EXPECT_FALSE(fs::exists(dir / "elsewhere.jpg"));
 
-    const std::string bytes = ReadFile(dir / "CaptureScreen" / "tlv_2024111115_5.jpg");
+    const std::string bytes = test::ReadFile(dir / "CaptureScreen" / "tlv_2024111115_5.jpg");
     platform::LoadedPicture picture;
     ASSERT_TRUE(
         platform::LoadPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 1024, picture));

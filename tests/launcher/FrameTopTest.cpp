@@ -10,8 +10,8 @@
 #include "gt/GTSkinNames.h"
 #include "launcher/CDlgFrameTop.h"
 #include "platform/ShellOpen.h"
-#include "tests/game/GameTestSupport.h"
 #include "tests/support/MouseInputBuilder.h"
+#include "tests/support/WindowTestSupport.h"
 
 using namespace std::chrono_literals;
 namespace synthetic = platform::synthetic;
@@ -72,14 +72,14 @@ class FrameTopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gttest::LoadSolidSkin(m_dir.Path(), Skin()));
-        gametest::BuildWithoutDesktop(m_bar, WIDTH, CDlgFrameTop::HEIGHT);
+        test::BuildWithoutDesktop(m_bar, WIDTH, CDlgFrameTop::HEIGHT);
     }
     void TearDown() override { GTResourceManager::Instance().Clear(); }
 
     void Click(GTWidget& widget) {
         const GTRect r = widget.WindowRect();
         m_mouse.Click(r.left + r.Width() / 2, r.top + r.Height() / 2);
-        gametest::Deliver();
+        test::Deliver();
     }
 
     test::TempDir m_dir;
@@ -268,7 +268,7 @@ TEST_F(FrameTopTest, EachButtonAsksTheLauncherOrTheBrowserForItsOwnThing) {
     // A close request addressed to the bar closes the launcher; the bar stays.
     m_frame.commands.clear();
     m_bar.OnClose();
-    gametest::Deliver();
+    test::Deliver();
     EXPECT_EQ(m_frame.commands, std::vector<std::uintptr_t> { SC_CLOSE });
 }
 
@@ -308,7 +308,7 @@ TEST_F(FrameTopTest, CaptionDoubleClickMaximisesOrRestoresAndAMaximisedLauncherI
         platform::MouseInput input = m_mouse.At(600, 20, c.button);
         input.doubleClick = c.doubleClick;
         EXPECT_EQ(m_bar.OnNcMouseDown(HTCAPTION, input), c.swallowed);
-        gametest::Deliver();
+        test::Deliver();
         EXPECT_EQ(m_frame.commands, c.commands);
     }
     EXPECT_TRUE(m_frame.moves.empty());
@@ -360,10 +360,10 @@ public:
     int paints { 0 };
 };
 
-class RealFrameTopTest : public gametest::RealDisplayTest {
+class RealFrameTopTest : public test::RealDisplayTest {
 protected:
     void SetUp() override {
-        gametest::RealDisplayTest::SetUp();
+        test::RealDisplayTest::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(gttest::LoadSolidSkin(m_dir.Path(), Skin()));
         ASSERT_TRUE(m_owner.CreateHostWindow(GTRect::FromSize(100, 120, 1024, 600), "launcher", 0,
@@ -406,7 +406,7 @@ TEST_F(RealFrameTopTest, TheBarSitsOnTheLauncherAndFollowsItsMovesAndSizes) {
     EXPECT_TRUE(m_bar.GetExStyle() & WS_EX_TOOLWINDOW);
     // The bar is drawn in the launcher's own window, everything at alpha 180 of 255 over it.
     EXPECT_TRUE(m_bar.Host()->IsPartOfOwner());
-    EXPECT_TRUE(gametest::ShowsTranslucentlyOverItsOwner(m_bar, 600, 40, BAR_BACKGROUND, CDlgFrameTop::ALPHA));
+    EXPECT_TRUE(test::ShowsTranslucentlyOverItsOwner(m_bar, 600, 40, BAR_BACKGROUND, CDlgFrameTop::ALPHA));
 
     m_owner.MoveWindow(180, 90, 1024, 600);
     EXPECT_EQ(m_bar.GetWindowRect(), GTRect::FromSize(181, 91, 1022, 71));
@@ -427,7 +427,7 @@ TEST_F(RealFrameTopTest, ThePageRepaintingBelowTheBarDoesNotRepaintTheBar) {
     m_owner.InvalidateWindow();
     ASSERT_TRUE(synthetic::PumpUntil([&] { return m_owner.paints > ownerPaints; }, 5s));
     EXPECT_EQ(m_bar.paints, barPaints);
-    EXPECT_TRUE(gametest::ShowsTranslucentlyOverItsOwner(m_bar, 600, 40, BAR_BACKGROUND, CDlgFrameTop::ALPHA));
+    EXPECT_TRUE(test::ShowsTranslucentlyOverItsOwner(m_bar, 600, 40, BAR_BACKGROUND, CDlgFrameTop::ALPHA));
     // Its own change is painted.
     m_bar.InvalidateWindow();
     EXPECT_TRUE(synthetic::PumpUntil([&] { return m_bar.paints > barPaints; }, 5s));

@@ -6,8 +6,6 @@
 #include <gtk/gtk.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -31,16 +29,16 @@
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiWaits.h"
 
 using namespace std::chrono_literals;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+// How long a step of the launcher may take (the update run, the game window, the server).
+constexpr std::chrono::milliseconds WAIT = 20s;
 
 // A program directory of its own (skin, urls.config naming the simulator for every operator
 // address), the user's folders inside it, and a resource tree of two files on the simulator.
@@ -52,7 +50,8 @@ protected:
         m_dataHome = std::make_unique<test::ScopedVariable>("XDG_DATA_HOME", (m_dir / "data").string());
         platform::OverrideExecutablePath((m_dir / "Tlvc").string());
         for (const char* file : { "loading.gif", "app_icon.png" }) {
-            m_dir.Write(std::string("skin/default/") + file, ReadFile(std::string(TLV_DEFAULT_SKIN_DIR "/") + file));
+            m_dir.Write(std::string("skin/default/") + file,
+                        test::ReadFile(std::string(TLV_DEFAULT_SKIN_DIR "/") + file));
         }
         ASSERT_TRUE(GTResourceManager::Instance().LoadSchema(TLV_DEFAULT_SKIN_DIR "/index.schema"));
 
@@ -100,10 +99,6 @@ protected:
         platform::OverrideExecutablePath("");
     }
 
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-        return synthetic::PumpUntil(done, timeout);
-    }
-
     test::TempDir m_dir;
     std::unique_ptr<synthetic::ExclusiveUse> m_display;
     std::unique_ptr<test::ScopedVariable> m_dataHome;
@@ -120,7 +115,7 @@ TEST_F(LauncherFrameTest, FromLoginThroughTheUpdateRunAndTheGameWindowToExit) {
     // Before login: only the login window shows, on the login page; the tray's items that need a
     // login are off.
     ASSERT_NE(frame.LoginWindow(), nullptr);
-    ASSERT_TRUE(Pump([&] { return frame.LoginWindow()->Panel().View().GetDocumentTitle() == "login"; }));
+    ASSERT_TRUE(Pump([&] { return frame.LoginWindow()->Panel().View().GetDocumentTitle() == "login"; }, WAIT));
     EXPECT_TRUE(frame.LoginWindow()->IsWindowVisible());
     EXPECT_FALSE(frame.IsWindowVisible());
     ASSERT_NE(frame.Tray(), nullptr);
@@ -137,11 +132,13 @@ TEST_F(LauncherFrameTest, FromLoginThroughTheUpdateRunAndTheGameWindowToExit) {
     EXPECT_TRUE(frame.TopBar()->IsWindowVisible());
     EXPECT_EQ(frame.TopBar()->GetWindowRect(), CDlgFrameTop::PlaceFor(frame.GetWindowRect()));
     std::vector<int> stages;
-    ASSERT_TRUE(Pump([&] {
-        const int stage = frame.ProgressDialog()->Stage();
-        if (stages.empty() || stages.back() != stage) stages.push_back(stage);
-        return frame.HallView().GetDocumentTitle() == "hall:on";
-    }));
+    ASSERT_TRUE(Pump(
+        [&] {
+            const int stage = frame.ProgressDialog()->Stage();
+            if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+            return frame.HallView().GetDocumentTitle() == "hall:on";
+        },
+        WAIT));
     EXPECT_EQ(frame.ProgressDialog()->Stage(), 3);
     EXPECT_FALSE(frame.ProgressDialog()->IsWindowVisible());
     EXPECT_EQ(stages.back(), 3);
@@ -150,19 +147,19 @@ TEST_F(LauncherFrameTest, FromLoginThroughTheUpdateRunAndTheGameWindowToExit) {
 
     // The page's OpenGameWindow opens the game window on the local server's port, and only once.
     ASSERT_TRUE(frame.HallView().CallScript("eval", { "document.getElementById('enter').click()" }));
-    ASSERT_TRUE(Pump([&] { return frame.GameWindow() != nullptr; }));
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow() != nullptr; }, WAIT));
     KXMainFrame* game = frame.GameWindow();
     ASSERT_TRUE(frame.ServerStarted());
     const int port = frame.Server().port;
-    ASSERT_TRUE(
-        Pump([&] { return game->GameView().GetUrl().find("rpid=" + std::to_string(port)) != std::string::npos; }));
+    ASSERT_TRUE(Pump(
+        [&] { return game->GameView().GetUrl().find("rpid=" + std::to_string(port)) != std::string::npos; }, WAIT));
     EXPECT_EQ(frame.OpenGameWindow(1, m_gamePage), 1);
     EXPECT_EQ(frame.GameWindow(), game);
 
     // Closing the game window brings the launcher back; a second game window reuses the server.
     platform::MessageQueue::Instance().Post(game->Id(), platform::WM_SYSCOMMAND, platform::SC_CLOSE);
-    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }));
-    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible() && !frame.IsMinimized(); }));
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }, WAIT));
+    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible() && !frame.IsMinimized(); }, WAIT));
     // A game window the desktop refuses leaves the launcher where the player sees it.
     platform::Window::FailCreationsForTesting(GAME_WINDOW_TITLE);
     EXPECT_EQ(frame.OpenGameWindow(1, m_gamePage), 0);
@@ -176,9 +173,9 @@ TEST_F(LauncherFrameTest, FromLoginThroughTheUpdateRunAndTheGameWindowToExit) {
 
     // Exit from the tray while a game runs asks first; without a game window it ends at once.
     frame.GameWindow()->DestroyWindow();
-    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }));
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }, WAIT));
     ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_EXIT));
-    ASSERT_TRUE(Pump([&] { return !frame.IsWindow(); }));
+    ASSERT_TRUE(Pump([&] { return !frame.IsWindow(); }, WAIT));
     EXPECT_FALSE(std::filesystem::exists(JumpListPath()));
 }
 
@@ -192,14 +189,14 @@ TEST_F(LauncherFrameTest, CloseHidesWhileAGameRunsAndLogoutReturnsToTheLoginWind
 
     // A second start while the game runs goes back to the game, not to the launcher.
     platform::MessageQueue::Instance().Post(frame.Id(), WM_RELAY_REQUEST, RelayCodeFor("Tlvc"));
-    ASSERT_TRUE(Pump([&] { return frame.GameWindow()->Host()->IsActive(); }));
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow()->Host()->IsActive(); }, WAIT));
     EXPECT_FALSE(frame.Host()->IsActive());
     // So does an exit the player declines.
     ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_EXIT));
     ASSERT_TRUE(
-        Pump([&] { return frame.Confirmation().IsWindowVisible() && frame.Confirmation().Host()->IsActive(); }));
+        Pump([&] { return frame.Confirmation().IsWindowVisible() && frame.Confirmation().Host()->IsActive(); }, WAIT));
     frame.Confirmation().OnClose();
-    ASSERT_TRUE(Pump([&] { return frame.GameWindow()->Host()->IsActive(); }));
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow()->Host()->IsActive(); }, WAIT));
 
     // The launcher's close only hides it while the game runs; the tray brings it back.
     frame.OnSysCommand(platform::SC_CLOSE);
@@ -207,21 +204,21 @@ TEST_F(LauncherFrameTest, CloseHidesWhileAGameRunsAndLogoutReturnsToTheLoginWind
     EXPECT_FALSE(frame.IsWindowVisible());
     EXPECT_EQ(frame.Session().Page(), 0);
     ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_RESTORE));
-    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible(); }));
+    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible(); }, WAIT));
     EXPECT_EQ(frame.Session().Page(), 1);
     // The desktop's close (a window manager's close button) is the same close: the game stays.
     gtk_window_close(GTK_WINDOW(frame.Host()->NativeWindow()));
-    ASSERT_TRUE(Pump([&] { return !frame.IsWindowVisible(); }));
+    ASSERT_TRUE(Pump([&] { return !frame.IsWindowVisible(); }, WAIT));
     EXPECT_TRUE(frame.IsWindow());
     ASSERT_NE(frame.GameWindow(), nullptr);
     EXPECT_TRUE(frame.GameWindow()->IsWindowVisible());
     ASSERT_TRUE(frame.Tray()->ActivateItemForTesting(CMD_RESTORE));
-    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible(); }));
+    ASSERT_TRUE(Pump([&] { return frame.IsWindowVisible(); }, WAIT));
 
     // Switching the account while the game runs: the confirmation first, then the logout closes
     // the game and shows the login window again.
     frame.Logout();
-    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }));
+    ASSERT_TRUE(Pump([&] { return frame.GameWindow() == nullptr; }, WAIT));
     EXPECT_FALSE(frame.Session().SignedIn());
     EXPECT_TRUE(frame.LoginWindow()->IsWindowVisible());
     EXPECT_FALSE(frame.IsWindowVisible());
@@ -237,17 +234,19 @@ TEST_F(LauncherFrameTest, SignInReportsTheAccountListsTheTasksAndTakesRelays) {
 
     // The login report "3" carries the account as GBK bytes.
     const std::string gbkUser = "&user=" + platform::Utf8ToGbk(account) + "&";
-    ASSERT_TRUE(Pump([&] {
-        for (const auto& request : m_server->Requests()) {
-            if (request.path == "/mc_log" && request.query.find("statcode=3&") != std::string::npos &&
-                request.query.find(gbkUser) != std::string::npos)
-                return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(Pump(
+        [&] {
+            for (const auto& request : m_server->Requests()) {
+                if (request.path == "/mc_log" && request.query.find("statcode=3&") != std::string::npos &&
+                    request.query.find(gbkUser) != std::string::npos)
+                    return true;
+            }
+            return false;
+        },
+        WAIT));
 
     // The desktop entry offers the client's four tasks while someone is signed in.
-    const std::string entry = ReadFile(JumpListPath());
+    const std::string entry = test::ReadFile(JumpListPath());
     std::size_t actions = 0;
     for (std::size_t at = entry.find("[Desktop Action "); at != std::string::npos;
          at = entry.find("[Desktop Action ", at + 1))
@@ -256,7 +255,7 @@ TEST_F(LauncherFrameTest, SignInReportsTheAccountListsTheTasksAndTakesRelays) {
 
     // A second start's "#kx#" shows the platform page, signed for the account.
     platform::MessageQueue::Instance().Post(frame.Id(), WM_RELAY_REQUEST, RelayCodeFor("Tlvc #kx#"));
-    ASSERT_TRUE(Pump([&] { return frame.PlatformView().GetDocumentTitle() == "verified"; }))
+    ASSERT_TRUE(Pump([&] { return frame.PlatformView().GetDocumentTitle() == "verified"; }, WAIT))
         << frame.PlatformView().GetUrl() << " " << frame.PlatformView().GetDocumentTitle() << " page "
         << frame.Session().Page();
     EXPECT_EQ(frame.Session().Page(), 2);

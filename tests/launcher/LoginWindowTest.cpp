@@ -19,11 +19,13 @@
 #include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
 #include "platform/WebView.h"
+#include "tests/support/HtmlViewWaits.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 
 namespace {
 
@@ -65,6 +67,9 @@ public:
     std::vector<std::uint32_t> commands;
 };
 
+// How long the login window and its page may take to answer.
+constexpr std::chrono::milliseconds WAIT = 10s;
+
 // The login window as the launcher opens it, on the default skin, with the simulator's pages.
 // urls.config names the simulator, so its pages on 127.0.0.1 are the operator's and may sign in.
 class LoginWindowTest : public ::testing::Test {
@@ -95,28 +100,16 @@ protected:
     }
 
     std::string Page(const std::string& pathAndQuery) const { return m_server->BaseUrl() + "pages/" + pathAndQuery; }
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-        return synthetic::PumpUntil(done, timeout);
-    }
     bool Load(const std::string& url) {
-        bool finished = false;
-        sigc::connection c = View().DocumentCompleted.connect([&](const std::string&) { finished = true; });
-        m_shell.Navigate(url);
-        const bool ok = Pump([&] { return finished; }, 15s);
-        c.disconnect();
-        return ok;
+        return test::LoadAndWait(
+            View(), [&] { m_shell.Navigate(url); }, 15s);
     }
     GTHtmlView& View() { return m_shell.Panel().View(); }
     // Runs a script in the login page and gives back its value as text.
     std::string Script(const std::string& source) {
-        bool done = false;
-        std::string value;
-        View().Browser()->RunScript(source, [&](bool, const std::string& result) {
-            value = result;
-            done = true;
-        });
-        EXPECT_TRUE(Pump([&] { return done; }));
-        return value;
+        const test::ScriptOutcome outcome = test::RunScriptAndWait(*View().Browser(), source, WAIT);
+        EXPECT_TRUE(outcome.finished);
+        return outcome.value;
     }
     // The screen point at the middle of a page element.
     GTPoint ElementCentre(const std::string& id) {
@@ -136,13 +129,9 @@ protected:
     // click after the display has delivered it, and keys typed before then would go elsewhere.
     void Focus(const std::string& id) {
         ClickAt(ElementCentre(id));
-        ASSERT_TRUE(Pump([&] { return Script("document.activeElement.id") == id; }));
+        ASSERT_TRUE(Pump([&] { return Script("document.activeElement.id") == id; }, WAIT));
     }
-    static void ClickAt(GTPoint p) {
-        synthetic::MoveTo(p.x, p.y);
-        synthetic::Press(1);
-        synthetic::Release(1);
-    }
+    static void ClickAt(GTPoint p) { test::ClickAt(p.x, p.y); }
     void ClickPanel(int x, int y) {
         m_shell.Panel().ClientToScreen(x, y);
         ClickAt(GTPoint { x, y });
@@ -167,10 +156,12 @@ protected:
         const char* folder = std::getenv("TLV_LOGIN_SCREENSHOTS");
         if (!folder) return;
         const GTPoint button = ElementCentre("submit");
-        EXPECT_TRUE(Pump([&] {
-            std::optional<std::uint32_t> pixel = synthetic::ReadScreenPixel(button.x, button.y);
-            return pixel && ((*pixel >> 16) & 0xFF) > 0xC0 && (*pixel & 0xFF) < 0x90;  // the button's gold
-        }));
+        EXPECT_TRUE(Pump(
+            [&] {
+                std::optional<std::uint32_t> pixel = synthetic::ReadScreenPixel(button.x, button.y);
+                return pixel && ((*pixel >> 16) & 0xFF) > 0xC0 && (*pixel & 0xFF) < 0x90;  // the button's gold
+            },
+            WAIT));
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(synthetic::SaveScreenshot((std::filesystem::path(folder) / name).string()));
     }
@@ -204,7 +195,7 @@ TEST_F(LoginWindowTest, TheShellIsCentredWithThePanelOnItAndTheLoginPageBelowThe
     // A page of one colour fills exactly the browser's place on the screen (the window's rounded
     // shape leaves out its last column).
     ASSERT_TRUE(Load(Page("color.html?c=ff0000")));
-    ASSERT_TRUE(Pump([&] { return PanelPixel(5, 155) == RED; }));
+    ASSERT_TRUE(Pump([&] { return PanelPixel(5, 155) == RED; }, WAIT));
     for (auto [x, y, red] :
          { std::tuple { 0, 151, true }, std::tuple { 362, 450, true }, std::tuple { 180, 300, true },
            std::tuple { 180, 150, false }, std::tuple { 180, 451, false }, std::tuple { 180, 20, false } }) {
@@ -222,7 +213,7 @@ TEST_F(LoginWindowTest, AnAccountTypedIntoTheLoginPageReachesTheLauncher) {
         synthetic::TypeKey("u", { "Control_L", "Shift_L" });
         for (const char* c = hex; *c; ++c) synthetic::TypeKey(std::string(1, *c));
         synthetic::TypeKey("space");
-        EXPECT_TRUE(Pump([&] { return Script("document.getElementById('account').value") == after; }));
+        EXPECT_TRUE(Pump([&] { return Script("document.getElementById('account').value") == after; }, WAIT));
     };
     struct Case {
         const char* account;
@@ -248,13 +239,13 @@ TEST_F(LoginWindowTest, AnAccountTypedIntoTheLoginPageReachesTheLauncher) {
         ASSERT_TRUE(Load(Page("login.html")));
         Focus("account");
         c.type();
-        ASSERT_TRUE(Pump([&] { return Script("document.getElementById('account').value") == c.account; }))
+        ASSERT_TRUE(Pump([&] { return Script("document.getElementById('account').value") == c.account; }, WAIT))
             << Script("document.getElementById('account').value");
         Focus("password");
         for (const char* key : { "s", "e", "c", "r", "e", "t" }) synthetic::TypeKey(key);
-        ASSERT_TRUE(Pump([&] { return Script("document.getElementById('password').value") == "secret"; }));
+        ASSERT_TRUE(Pump([&] { return Script("document.getElementById('password').value") == "secret"; }, WAIT));
         ClickAt(ElementCentre("submit"));
-        ASSERT_TRUE(Pump([&] { return !m_launcher.logins.empty(); }));
+        ASSERT_TRUE(Pump([&] { return !m_launcher.logins.empty(); }, WAIT));
         EXPECT_EQ(m_launcher.logins, std::vector<std::string> { c.account });
         EXPECT_FALSE(m_shell.IsWindowVisible());
         EXPECT_FALSE(m_shell.Panel().IsWindowVisible());
@@ -278,7 +269,7 @@ TEST_F(LoginWindowTest, LinksGoToTheLauncherAndTheLoginPageStays) {
         m_launcher.popups.clear();
         m_launcher.newWindows.clear();
         ClickAt(ElementCentre(c.link));
-        ASSERT_TRUE(Pump([&] { return !m_launcher.popups.empty() || !m_launcher.newWindows.empty(); }));
+        ASSERT_TRUE(Pump([&] { return !m_launcher.popups.empty() || !m_launcher.newWindows.empty(); }, WAIT));
         std::vector<std::string> popups;
         for (const PopupRequest& popup : m_launcher.popups) {
             popups.push_back(popup.url);
@@ -327,7 +318,7 @@ TEST_F(LoginWindowTest, DraggingTheShellOrThePanelsHeaderMovesBoth) {
 
 TEST_F(LoginWindowTest, MinimiseActsOnTheShellAndThePanelFollowsIt) {
     ClickPanel(325, 15);
-    ASSERT_TRUE(Pump([&] { return !m_shell.commands.empty(); }));
+    ASSERT_TRUE(Pump([&] { return !m_shell.commands.empty(); }, WAIT));
     EXPECT_EQ(m_shell.commands, std::vector<std::uint32_t> { SC_MINIMIZE });
     // The test display has no window manager to minimise windows; the shell hears of it as the
     // desktop would tell it.
@@ -359,7 +350,7 @@ TEST_F(LoginWindowTest, ClosingTheLoginWindowByAnyMeansClosesTheLauncher) {
             ASSERT_TRUE(Load(Page("login.html")));
         }
         c.close();
-        ASSERT_TRUE(Pump([&] { return m_launcher.closes > 0; }));
+        ASSERT_TRUE(Pump([&] { return m_launcher.closes > 0; }, WAIT));
         EXPECT_FALSE(m_shell.IsWindow());
         EXPECT_FALSE(m_shell.Panel().IsWindow());
         // The login slot went with the panel: the operator's page can no longer sign in.
@@ -382,5 +373,5 @@ TEST_F(LoginWindowTest, ShownAgainTheLoginWindowComesCentredWithThePanelOnTop) {
     const platform::WindowRect area = platform::Window::PrimaryWorkArea();
     EXPECT_EQ(m_shell.GetWindowRect().left, area.left + (area.Width() - 371) / 2);
     EXPECT_TRUE(PanelOnShell());
-    EXPECT_TRUE(Pump([&] { return PanelPixel(180, 300) == RED; }));
+    EXPECT_TRUE(Pump([&] { return PanelPixel(180, 300) == RED; }, WAIT));
 }

@@ -7,7 +7,7 @@
 #include "gt/GTMessages.h"
 #include "gt/GTSkinNames.h"
 #include "launcher/CDlgProgress.h"
-#include "tests/game/GameTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 using namespace std::chrono_literals;
 using gttest::Stored;
@@ -75,7 +75,7 @@ TEST_F(ProgressDlgTest, LayoutFollowsTheClientSize) {
     CDlgProgress dialog;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        gametest::BuildWithoutDesktop(dialog, c.width, c.height);
+        test::BuildWithoutDesktop(dialog, c.width, c.height);
         EXPECT_EQ(dialog.Background().Geometry(), GTRect::FromSize(0, 0, c.width, c.height));
         EXPECT_EQ(dialog.Bar().Geometry(), c.bar);
         EXPECT_EQ(dialog.PercentLabel().Geometry(), c.percent);
@@ -107,7 +107,7 @@ TEST_F(ProgressDlgTest, StepPicturesFollowTheHighestStageSeen) {
     };
     const int lefts[3] = { 20, 170, 400 };
     CDlgProgress dialog;
-    gametest::BuildWithoutDesktop(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
+    test::BuildWithoutDesktop(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
     dialog.SetCounts(10, 4);
     bool first = true;
     for (const Step& s : steps) {
@@ -152,7 +152,7 @@ TEST_F(ProgressDlgTest, BarPercentageAndFilesRemainingFollowTheCounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CDlgProgress dialog;
-        gametest::BuildWithoutDesktop(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
+        test::BuildWithoutDesktop(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
         dialog.SetCounts(c.total, c.fileVersions);
         dialog.Update(1, 0);
         dialog.Update(c.stage, c.done);
@@ -164,7 +164,7 @@ TEST_F(ProgressDlgTest, BarPercentageAndFilesRemainingFollowTheCounts) {
 
 TEST_F(ProgressDlgTest, ALowerStageStillUpdatesCountsTextsAndBar) {
     CDlgProgress dialog;
-    gametest::BuildWithoutDesktop(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
+    test::BuildWithoutDesktop(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
     dialog.SetCounts(100, 40);
     dialog.Update(2, 70);
     dialog.SetCounts(100, 40);
@@ -178,11 +178,11 @@ TEST_F(ProgressDlgTest, ALowerStageStillUpdatesCountsTextsAndBar) {
 
 TEST_F(ProgressDlgTest, PaintedBarEndsAtItsValueUnderLegibleTexts) {
     CDlgProgress dialog;
-    gametest::BuildWithoutDesktop(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
+    test::BuildWithoutDesktop(dialog, CDlgProgress::WIDTH, CDlgProgress::HEIGHT);
     dialog.SetCounts(100, 40);
     // Bar 125 of 300: 214 of 515 pixels, drawn 7 in from each end.
     dialog.Update(1, 10);
-    auto painted = gametest::PaintWhole(dialog);
+    auto painted = test::PaintWhole(dialog);
     EXPECT_EQ(painted->WhereColor(BAR_COLOUR), (GTRect { 7, 41, 207, 58 }));
     EXPECT_EQ(painted->At(300, 50), TRACK_COLOUR);
     // Both texts show over what lies beneath them: the percentage over the bar's track, the file
@@ -208,7 +208,7 @@ public:
     int paints { 0 };
 };
 
-class RealProgressDlgTest : public gametest::RealDisplayTest {};
+class RealProgressDlgTest : public test::RealDisplayTest {};
 
 }  // namespace
 

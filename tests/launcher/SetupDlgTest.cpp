@@ -5,8 +5,8 @@
 #include "gt/GTMessages.h"
 #include "gt/GTSkinNames.h"
 #include "launcher/KXSetupDlg.h"
-#include "tests/game/GameTestSupport.h"
 #include "tests/support/MouseInputBuilder.h"
+#include "tests/support/WindowTestSupport.h"
 
 using namespace std::chrono_literals;
 using gttest::Stored;
@@ -34,7 +34,7 @@ public:
     void Logout() override { ++logouts; }
     void ConfirmationDeclined() override { ++declines; }
 
-    gametest::RecordingTarget mainWindow;
+    test::RecordingTarget mainWindow;
     int logouts { 0 };
     int declines { 0 };
 };
@@ -43,17 +43,17 @@ class SetupDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gttest::LoadSolidSkin(m_dir.Path(), SKIN));
-        gametest::BuildWithoutDesktop(m_dialog, KXSetupDlg::WIDTH, KXSetupDlg::HEIGHT);
+        test::BuildWithoutDesktop(m_dialog, KXSetupDlg::WIDTH, KXSetupDlg::HEIGHT);
     }
     void TearDown() override { GTResourceManager::Instance().Clear(); }
 
     void Click(GTButton& button) {
         const GTRect r = button.WindowRect();
         m_mouse.Click(r.left + r.Width() / 2, r.top + r.Height() / 2);
-        gametest::Deliver();
+        test::Deliver();
     }
     // The colour in the middle of the message picture.
-    std::uint32_t MessageColour() { return gametest::PaintWhole(m_dialog)->At(195, 92); }
+    std::uint32_t MessageColour() { return test::PaintWhole(m_dialog)->At(195, 92); }
 
     test::TempDir m_dir;
     Owner m_owner;
@@ -160,7 +160,7 @@ public:
     int paints { 0 };
 };
 
-class RealSetupDlgTest : public gametest::RealDisplayTest {};
+class RealSetupDlgTest : public test::RealDisplayTest {};
 
 }  // namespace
 

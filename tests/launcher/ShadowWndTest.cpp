@@ -6,8 +6,8 @@
 #include "gt/GTMessages.h"
 #include "gt/GTSkinNames.h"
 #include "launcher/CDlgShadowWnd.h"
-#include "tests/game/GameTestSupport.h"
 #include "tests/support/MouseInputBuilder.h"
+#include "tests/support/WindowTestSupport.h"
 
 using namespace std::chrono_literals;
 using gttest::Stored;
@@ -37,13 +37,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gttest::LoadSolidSkin(m_dir.Path(), SKIN));
         m_overlay.SetParentTarget(m_parent.Id());
-        gametest::BuildWithoutDesktop(m_overlay, WIDTH, HEIGHT);
+        test::BuildWithoutDesktop(m_overlay, WIDTH, HEIGHT);
     }
     void TearDown() override { GTResourceManager::Instance().Clear(); }
 
     void Click(int x, int y) {
         m_mouse.Click(x, y);
-        gametest::Deliver();
+        test::Deliver();
     }
     void Click(GTButton& button) {
         const GTRect r = button.WindowRect();
@@ -51,7 +51,7 @@ protected:
     }
 
     test::TempDir m_dir;
-    gametest::RecordingTarget m_parent;
+    test::RecordingTarget m_parent;
     CDlgShadowWnd m_overlay;
     test::MouseInputBuilder m_mouse { m_overlay, 1, 72 };
 };
@@ -76,7 +76,7 @@ TEST_F(ShadowWndTest, StepOneSitsAtTheLeftAndStepTwoHangsFromTheRightEdge) {
 
 TEST_F(ShadowWndTest, FirstButtonSwitchesToStepTwoAndSecondTellsTheParent) {
     // Step 1: its text and button on the dimmed frame; step 2's place is empty.
-    auto shown = gametest::PaintWhole(m_overlay);
+    auto shown = test::PaintWhole(m_overlay);
     EXPECT_EQ(m_overlay.Step(), 1);
     EXPECT_EQ(shown->At(200, 70), STEP1_TEXT);
     EXPECT_EQ(shown->At(220, 165), BUTTON);
@@ -92,7 +92,7 @@ TEST_F(ShadowWndTest, FirstButtonSwitchesToStepTwoAndSecondTellsTheParent) {
     Click(m_overlay.Step1Button());
     EXPECT_EQ(m_overlay.Step(), 2);
     EXPECT_TRUE(m_parent.messages.empty());
-    shown = gametest::PaintWhole(m_overlay);
+    shown = test::PaintWhole(m_overlay);
     EXPECT_EQ(shown->At(200, 70), FRAME);
     EXPECT_EQ(shown->At(220, 165), FRAME);
     EXPECT_EQ(shown->At(WIDTH - 400, 200), STEP2_TEXT);
@@ -132,7 +132,7 @@ public:
     int paints { 0 };
 };
 
-class RealShadowWndTest : public gametest::RealDisplayTest {};
+class RealShadowWndTest : public test::RealDisplayTest {};
 
 }  // namespace
 
@@ -152,10 +152,10 @@ TEST_F(RealShadowWndTest, LayeredOverlayIgnoresCloseRequestsAndRealClicksWalkBot
     ASSERT_TRUE(synthetic::PumpUntil([&] { return overlay.paints > 0; }, 10s));
     // The overlay is drawn in its parent's own window, everything at alpha 180 of 255 over it.
     EXPECT_TRUE(overlay.Host()->IsPartOfOwner());
-    EXPECT_TRUE(gametest::ShowsTranslucentlyOverItsOwner(overlay, 5, 400, 0x0A0A0A, CDlgShadowWnd::ALPHA));
+    EXPECT_TRUE(test::ShowsTranslucentlyOverItsOwner(overlay, 5, 400, 0x0A0A0A, CDlgShadowWnd::ALPHA));
 
     // Messages are handled in posting order: once the marker arrives, both requests were heard.
-    gametest::RecordingTarget marker;
+    test::RecordingTarget marker;
     overlay.Post(WM_CLOSE);
     overlay.Post(WM_SYSCOMMAND, SC_CLOSE);
     marker.Post(1);

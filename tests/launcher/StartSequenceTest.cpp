@@ -15,12 +15,10 @@
 #include "cache/UpdateRun.h"
 #include "cache/UpdateScheduler.h"
 #include "launcher/ClientUpgrade.h"
-#include "platform/ExecutablePath.h"
 #include "platform/MainLoopTimer.h"
-#include "telemetry/ReportSender.h"
 #include "telemetry/ReportTask.h"
-#include "tests/support/OperatorSimulator.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ReportFixture.h"
+#include "tests/support/UiWaits.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -29,19 +27,12 @@ using platform::RunMainLoopUntil;
 
 namespace {
 
-class StartSequenceTest : public ::testing::Test {
+// The start sequence creates its report task's event itself, and its reports name the
+// machine's own adapters.
+class StartSequenceTest : public test::ReportFixture {
 protected:
-    void SetUp() override {
-        platform::OverrideExecutablePath((m_program / "Tlvc").string());
-        const std::string base = m_sim.BaseUrl();
-        m_program.Write("urls.config", "[URLS]\nlogstat=" + base + "mc_log\nversion=" + base +
-                                           "mc_version\nresourceurl=" + base + "220_9/\n");
-        SetReportTransferLimits(5000, 20000);
-    }
-    void TearDown() override {
-        SetReportTransferLimits(15000, 30000);
-        platform::OverrideExecutablePath("");
-    }
+    StartSequenceTest()
+        : ReportFixture({ { "logstat", "mc_log" }, { "version", "mc_version" }, { "resourceurl", "220_9/" } }, {}) {}
 
     // A reply that offers client 9.0 (the test program runs as 1.0.0.0), or one that offers
     // nothing newer.
@@ -56,21 +47,10 @@ protected:
         return paths;
     }
     bool ReportBeingSent() {
-        return WatchReport(m_reports, [] {});
+        return WatchReport(m_task, [] {});
     }
 
-    static void TurnTheLoop(std::chrono::milliseconds duration) {
-        MainLoopTimer marker;
-        bool passed = false;
-        marker.Start(static_cast<std::uint32_t>(duration.count()), [&] { passed = true; });
-        ASSERT_TRUE(RunMainLoopUntil([&] { return passed; }, duration + 10s));
-    }
-
-    test::TempDir m_root;
-    test::OperatorSimulator m_sim { m_root.Path() };
-    test::TempDir m_program;
-    UpdateRun m_run;       // the launcher's engine, signed in
-    ReportTask m_reports;  // destroyed first: a worker still running is let go before the server stops
+    UpdateRun m_run;  // the launcher's engine, signed in
 };
 
 // A slow statistics host: the loop keeps turning while the report is out and the version request
@@ -79,7 +59,7 @@ protected:
 TEST_F(StartSequenceTest, TheVersionRequestFollowsTheStartReportWhileTheLoopKeepsTurning) {
     m_sim.SetDelay("/mc_log", 1200);
     OfferUpgrade();
-    StartSequence sequence(m_run.Updater(), m_run.Scheduler(), m_reports);
+    StartSequence sequence(m_run.Updater(), m_run.Scheduler(), m_task);
     std::vector<std::string> shown;
     sequence.SetStatusHandler([&](const std::string& text) { shown.push_back(text); });
     MainLoopTimer busy;
@@ -108,7 +88,7 @@ TEST_F(StartSequenceTest, TheVersionRequestFollowsTheStartReportWhileTheLoopKeep
     EXPECT_EQ(ReadConfigString(config::UPGRADE_EXE), "upgrade_9.0.exe");
     EXPECT_EQ(shown, (std::vector<std::string> { UPGRADE_STATUS_TEXT }));
     EXPECT_EQ(sequence.StatusText(), UPGRADE_STATUS_TEXT);
-    EXPECT_FALSE(m_reports.HasWorker());
+    EXPECT_FALSE(m_task.HasWorker());
 }
 
 // A statistics host that does not answer within the bound holds the version request up no longer
@@ -116,7 +96,7 @@ TEST_F(StartSequenceTest, TheVersionRequestFollowsTheStartReportWhileTheLoopKeep
 TEST_F(StartSequenceTest, AReportPastItsBoundNoLongerHoldsTheVersionRequest) {
     m_sim.SetDelay("/mc_log", 4000);
     OfferNothingNewer();
-    StartSequence sequence(m_run.Updater(), m_run.Scheduler(), m_reports);
+    StartSequence sequence(m_run.Updater(), m_run.Scheduler(), m_task);
     sequence.SetReportWaitMs(300);
     bool shown = false;
     sequence.SetStatusHandler([&](const std::string&) { shown = true; });
@@ -125,7 +105,7 @@ TEST_F(StartSequenceTest, AReportPastItsBoundNoLongerHoldsTheVersionRequest) {
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_sim.RequestCount("/mc_version") == 1; }, 10s));
     EXPECT_TRUE(ReportBeingSent());
     EXPECT_EQ(RequestedPaths(), (std::vector<std::string> { "/mc_log", "/mc_version" }));
-    TurnTheLoop(200ms);
+    ASSERT_TRUE(test::TurnLoop(200ms));
     EXPECT_FALSE(shown);
     EXPECT_EQ(sequence.StatusText(), "");
     EXPECT_EQ(m_run.Updater().TaskCount(), 0u);
@@ -148,7 +128,7 @@ TEST_F(StartSequenceTest, ASequenceThatGoesMidwayLeavesNoTrace) {
         m_sim.ClearFaults();
         m_sim.SetDelay(c.delayedPath, 600);
         OfferUpgrade();
-        auto sequence = std::make_unique<StartSequence>(m_run.Updater(), m_run.Scheduler(), m_reports);
+        auto sequence = std::make_unique<StartSequence>(m_run.Updater(), m_run.Scheduler(), m_task);
         bool shown = false;
         sequence->SetStatusHandler([&](const std::string&) { shown = true; });
         sequence->OnStartTimer();
@@ -157,9 +137,9 @@ TEST_F(StartSequenceTest, ASequenceThatGoesMidwayLeavesNoTrace) {
 
         // Past the report's end and the reply's arrival.
         std::atomic<bool> reportEnded { !ReportBeingSent() };
-        WatchReport(m_reports, [&] { reportEnded = true; });
+        WatchReport(m_task, [&] { reportEnded = true; });
         ASSERT_TRUE(RunMainLoopUntil([&] { return reportEnded.load(); }, 10s));
-        TurnTheLoop(900ms);
+        ASSERT_TRUE(test::TurnLoop(900ms));
         EXPECT_EQ(m_sim.RequestCount("/mc_version"), c.versionRequests);
         EXPECT_FALSE(shown);
         EXPECT_EQ(m_run.Updater().TaskCount(), 0u);

@@ -15,14 +15,18 @@
 #include "platform/MessageQueue.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiWaits.h"
 
 using namespace std::chrono_literals;
 using Fault = test::OperatorSimulator::Fault;
 using platform::MessageQueue;
+using test::PumpMessages;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long a transfer's result may take to arrive.
+constexpr std::chrono::milliseconds WAIT = 10s;
 
 // Records every result with the thread and time it arrived on.
 struct Recorder : VHttpCallback {
@@ -73,24 +77,10 @@ protected:
 
     void TearDown() override {
         // Every request the machinery took must be freed once its result is handled or dropped.
-        EXPECT_TRUE(Pump([] { return OwnedRequestsForTesting() == 0; }, 15s)) << OwnedRequestsForTesting();
+        EXPECT_TRUE(PumpMessages([] { return OwnedRequestsForTesting() == 0; }, 15s)) << OwnedRequestsForTesting();
         SetTransferLimits(15000, 30000);
         SetBodyLimitForTesting(0);
         FailThreadStartsForTesting(false);
-    }
-
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-        return MessageQueue::Instance().PumpUntil(done, timeout);
-    }
-
-    // For conditions the queue does not announce (the server's log): pumps in short slices.
-    static bool PumpPolling(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = Clock::now() + timeout;
-        while (!done()) {
-            if (Clock::now() >= deadline) return false;
-            MessageQueue::Instance().PumpUntil([] { return false; }, 20ms);
-        }
-        return true;
     }
 
     std::uint32_t Start(Recorder& recorder, const std::string& url, unsigned number) {
@@ -155,7 +145,7 @@ TEST_F(HttpRequestTest, MapsEveryOutcomeToItsCode) {
     for (unsigned i = 0; i < cases.size(); ++i) {
         Start(recorder, cases[i].url.empty() ? m_server.BaseUrl() + cases[i].name : cases[i].url, i);
     }
-    ASSERT_TRUE(Pump([&] { return recorder.results.size() == cases.size(); }, 20s));
+    ASSERT_TRUE(PumpMessages([&] { return recorder.results.size() == cases.size(); }, 20s));
 
     for (unsigned i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -191,11 +181,11 @@ TEST_F(HttpRequestTest, ResultsArriveOnThePumpingThreadInTheOrderTransfersEnd) {
 
     Recorder recorder;
     Start(recorder, m_server.BaseUrl() + "slow.bin", 1);
-    ASSERT_TRUE(PumpPolling([&] { return m_server.RequestCount("/slow.bin") == 1; }));
+    ASSERT_TRUE(PumpMessages([&] { return m_server.RequestCount("/slow.bin") == 1; }, WAIT));
     Start(recorder, m_server.BaseUrl() + "fast1.bin", 2);
-    ASSERT_TRUE(Pump([&] { return recorder.results.size() == 1; }));
+    ASSERT_TRUE(PumpMessages([&] { return recorder.results.size() == 1; }, WAIT));
     Start(recorder, m_server.BaseUrl() + "fast2.bin", 3);
-    ASSERT_TRUE(Pump([&] { return recorder.results.size() == 3; }));
+    ASSERT_TRUE(PumpMessages([&] { return recorder.results.size() == 3; }, WAIT));
 
     std::vector<std::uint32_t> order;
     for (const auto& result : recorder.results) {
@@ -227,7 +217,7 @@ TEST_F(HttpRequestTest, RequestsThatCannotStartStayWithTheCallerAndDeliverNothin
 
     // Results come in order: once a later request's result is in, nothing else is on its way.
     Start(recorder, m_server.BaseUrl() + "after.bin", 2);
-    ASSERT_TRUE(Pump([&] { return !recorder.results.empty(); }));
+    ASSERT_TRUE(PumpMessages([&] { return !recorder.results.empty(); }, WAIT));
     ASSERT_EQ(recorder.results.size(), 1u);
     EXPECT_EQ(recorder.results[0].id & 0xFFFFu, 2u);
     EXPECT_EQ(recorder.results[0].body, "sentinel");
@@ -243,11 +233,11 @@ TEST_F(HttpRequestTest, DestroyedCallbackLosesItsResultsWhileOthersKeepTheirs) {
     Start(*leaving, m_server.BaseUrl() + "slow.bin", 1);
     Start(*leaving, m_server.BaseUrl() + "slow.bin", 2);
     Start(survivor, m_server.BaseUrl() + "slow.bin", 3);
-    ASSERT_TRUE(PumpPolling([&] { return m_server.RequestCount("/slow.bin") == 3; }));
+    ASSERT_TRUE(PumpMessages([&] { return m_server.RequestCount("/slow.bin") == 3; }, WAIT));
     std::shared_ptr<int> heardByLeaving = leaving->calls;
     leaving.reset();
 
-    ASSERT_TRUE(Pump([] { return OwnedRequestsForTesting() == 0; }, 10s));
+    ASSERT_TRUE(PumpMessages([] { return OwnedRequestsForTesting() == 0; }, 10s));
     EXPECT_EQ(*heardByLeaving, 0);
     ASSERT_EQ(survivor.results.size(), 1u);
     EXPECT_EQ(survivor.results[0].id & 0xFFFFu, 3u);
@@ -270,7 +260,7 @@ TEST_F(HttpRequestTest, HandlerMayStartItsRequestAgain) {
     } restarter;
     restarter.next = m_server.BaseUrl() + "two.txt";
     Start(restarter, m_server.BaseUrl() + "one.txt", 5);
-    ASSERT_TRUE(Pump([&] { return restarter.results.size() == 2; }));
+    ASSERT_TRUE(PumpMessages([&] { return restarter.results.size() == 2; }, WAIT));
     EXPECT_EQ(restarter.results[0].body, "one");
     EXPECT_EQ(restarter.results[1].body, "two");
     EXPECT_EQ(restarter.results[1].id, MakeRequestId(REQUEST_RESOURCE_FILE, 5));
@@ -292,7 +282,7 @@ TEST_F(HttpRequestTest, ManySmallFilesReuseConnections) {
         ++started;
     };
     while (started < AT_ONCE) startNext();
-    ASSERT_TRUE(Pump(
+    ASSERT_TRUE(PumpMessages(
         [&] {
             while (started < FILES && started - recorder.results.size() < AT_ONCE) startNext();
             return recorder.results.size() == FILES;

@@ -15,12 +15,17 @@
 #include "platform/MessageQueue.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiWaits.h"
 
 using namespace std::chrono_literals;
 using Fault = test::OperatorSimulator::Fault;
 using platform::MessageQueue;
+using test::PumpMessages;
 
 namespace {
+
+// How long a transfer's result may take to arrive.
+constexpr std::chrono::milliseconds WAIT = 10s;
 
 struct ResourceResult {
     bool failed { false };
@@ -44,17 +49,7 @@ protected:
 
     // Every request sent so far has been handled or dropped, and freed.
     static bool AllHandled(std::chrono::milliseconds timeout = 10s) {
-        return MessageQueue::Instance().PumpUntil([] { return OwnedRequestsForTesting() == 0; }, timeout);
-    }
-
-    // For conditions the queue does not announce (the server's log): pumps in short slices.
-    static bool PumpPolling(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            MessageQueue::Instance().PumpUntil([] { return false; }, 20ms);
-        }
-        return true;
+        return PumpMessages([] { return OwnedRequestsForTesting() == 0; }, timeout);
     }
 
     std::string Url(const std::string& path) const { return m_server.BaseUrl() + path; }
@@ -218,8 +213,8 @@ TEST_F(ServerCommTest, DestroyedServerCommHearsNothing) {
     EXPECT_TRUE(RequestResourceFile(comm, Url("stall.bin"), 1));
     EXPECT_TRUE(RequestResourceFile(comm, Url("slow.bin"), 2));
     EXPECT_TRUE(RequestVersion(comm, Url("slow.bin")));
-    ASSERT_TRUE(PumpPolling(
-        [&] { return m_server.RequestCount("/stall.bin") == 1 && m_server.RequestCount("/slow.bin") == 2; }));
+    ASSERT_TRUE(PumpMessages(
+        [&] { return m_server.RequestCount("/stall.bin") == 1 && m_server.RequestCount("/slow.bin") == 2; }, WAIT));
     EXPECT_FALSE(RequestResourceFile(comm, "", 3));  // its failure is queued, not yet handled
     EXPECT_EQ(OwnedRequestsForTesting(), 4u);
     std::weak_ptr<ServerComm> watch = comm;

@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,13 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::NewFileResult;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 platform::LoadedPicture Load(const fs::path& path) {
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = test::ReadFile(path);
     platform::LoadedPicture picture;
     EXPECT_TRUE(platform::LoadPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 4096, picture))
         << path;
@@ -123,8 +116,8 @@ TEST(ImageWriterTest, NothingAtThePathIsEverReplacedAndAFailureLeavesNoFile) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(platform::WriteNewJpegFile(c.path.string(), pixels.data(), c.width, c.height, c.stride), c.result);
     }
-    EXPECT_EQ(ReadFile(existing), "an earlier screenshot");
-    EXPECT_EQ(ReadFile(fileTarget), "kept");
+    EXPECT_EQ(test::ReadFile(existing), "an earlier screenshot");
+    EXPECT_EQ(test::ReadFile(fileTarget), "kept");
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(fs::exists(dir / "empty.jpg"));
     EXPECT_FALSE(fs::exists(dir / "stride.jpg"));

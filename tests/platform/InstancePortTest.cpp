@@ -13,12 +13,14 @@
 #include "tests/support/PortSquatter.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiWaits.h"
 
 using namespace std::chrono_literals;
 using platform::InstancePort;
 using platform::InstancePortClient;
 using platform::PortHoldResult;
 using platform::PortPostResult;
+using test::PumpMessages;
 using test::ScopedVariable;
 
 namespace {
@@ -39,10 +41,8 @@ std::string PrivateDirectory(const test::TempDir& dir, const std::string& name) 
     return path.string();
 }
 
-// Runs this thread's message loop until `done` holds: the holder answers from its loop.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    return platform::MessageQueue::Instance().PumpUntil(done, timeout);
-}
+// How long the holder may take to answer (from its loop: the waits deliver this thread's messages).
+constexpr std::chrono::milliseconds WAIT = 10s;
 
 // The helper process that holds a port (tests/platform/PortHolder.cpp).
 class PortHolder {
@@ -60,7 +60,8 @@ public:
     // Waits until the process ends; its exit status, or nothing on time-out.
     std::optional<int> WaitForExit() {
         int status = -1;
-        if (!PumpUntil([&] { return m_exited = platform::TryWaitForProcess(m_pid, &status); })) return std::nullopt;
+        if (!PumpMessages([&] { return m_exited = platform::TryWaitForProcess(m_pid, &status); }, WAIT))
+            return std::nullopt;
         return status;
     }
     // Ends it the hard way: no destructor runs, as when a client crashes.
@@ -92,7 +93,7 @@ TEST_F(InstancePortTest, PostsToTheHoldersWindowByTitleAndSaysWhenThereIsNone) {
     EXPECT_FALSE(client.Connect(name));  // nobody holds it yet
 
     PortHolder holder(m_dir, name);
-    ASSERT_TRUE(PumpUntil([&] { return client.Connect(name); }));
+    ASSERT_TRUE(PumpMessages([&] { return client.Connect(name); }, WAIT));
 
     // Several requests on one connection; only the exact title reaches the window.
     EXPECT_EQ(client.PostToWindow(CLIENT_TITLE, WM_RELAY, 3, 0), PortPostResult::Posted);
@@ -111,7 +112,7 @@ TEST_F(InstancePortTest, PostsToTheHoldersWindowByTitleAndSaysWhenThereIsNone) {
 TEST_F(InstancePortTest, OneHolderPerNameAndACrashedHolderLeavesNoLock) {
     const std::string name = PortName("single");
     PortHolder first(m_dir, name);
-    ASSERT_TRUE(PumpUntil([&] { return InstancePortClient().Connect(name); }));
+    ASSERT_TRUE(PumpMessages([&] { return InstancePortClient().Connect(name); }, WAIT));
 
     PortHolder second(m_dir, name);
     EXPECT_EQ(second.WaitForExit(), 3);
@@ -121,7 +122,7 @@ TEST_F(InstancePortTest, OneHolderPerNameAndACrashedHolderLeavesNoLock) {
     port.Release();
 
     first.Kill();
-    EXPECT_TRUE(PumpUntil([&] { return port.Hold(name); }));
+    EXPECT_TRUE(PumpMessages([&] { return port.Hold(name); }, WAIT));
     InstancePortClient client;
     EXPECT_TRUE(client.Connect(name));
 }
@@ -133,7 +134,7 @@ TEST_F(InstancePortTest, SessionsAreToldApartByTheRuntimeDirectory) {
     PortHolder holder(m_dir, name, { { "XDG_RUNTIME_DIR", mine } });
     {
         ScopedVariable session("XDG_RUNTIME_DIR", mine);
-        ASSERT_TRUE(PumpUntil([&] { return InstancePortClient().Connect(name); }));
+        ASSERT_TRUE(PumpMessages([&] { return InstancePortClient().Connect(name); }, WAIT));
     }
     ScopedVariable other("XDG_RUNTIME_DIR", (m_dir / "run-other").string());
     EXPECT_FALSE(InstancePortClient().Connect(name));
@@ -152,12 +153,12 @@ TEST_F(InstancePortTest, APrivateRuntimeDirectoryHoldsThePortAndADeadHoldersFile
 
     PortHolder holder(m_dir, name, { { "XDG_RUNTIME_DIR", runtime } });
     InstancePortClient client;
-    ASSERT_TRUE(PumpUntil([&] { return client.Connect(name); }));
+    ASSERT_TRUE(PumpMessages([&] { return client.Connect(name); }, WAIT));
     EXPECT_EQ(client.PostToWindow(CLIENT_TITLE, WM_RELAY, 2, 0), PortPostResult::Posted);
     InstancePort port;
     EXPECT_EQ(port.TryHold(name), PortHoldResult::InUse);
 
-    ASSERT_TRUE(PumpUntil([&] { return holder.Record() == "5054 2 0\n"; }));
+    ASSERT_TRUE(PumpMessages([&] { return holder.Record() == "5054 2 0\n"; }, WAIT));
     holder.Kill();
     EXPECT_TRUE(std::filesystem::exists(location));
     EXPECT_FALSE(InstancePortClient().Connect(name));
@@ -244,10 +245,10 @@ TEST_F(InstancePortTest, TheHolderAnswersFromItsUserInterfaceThread) {
         if (client.Connect(name)) result = client.PostToWindow("w", 78, 3, 4);
         done = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(PumpMessages([&] { return done.load(); }, WAIT));
     second.join();
     EXPECT_EQ(result, PortPostResult::Posted);
-    ASSERT_TRUE(PumpUntil([&] { return !window.received.empty() && window.received.back().id == 78; }));
+    ASSERT_TRUE(PumpMessages([&] { return !window.received.empty() && window.received.back().id == 78; }, WAIT));
     EXPECT_EQ(window.received.back().wParam, 3u);
     EXPECT_EQ(window.received.back().lParam, 4);
 
@@ -281,7 +282,7 @@ TEST_F(InstancePortTest, AHolderThatEndsOnThePostedMessageStillAnswersPosted) {
             if (client.Connect(name)) result = client.PostToWindow("w", platform::WM_CLOSE, 0, 0);
             done = true;
         });
-        EXPECT_TRUE(PumpUntil([&] { return done.load() && !port.IsHeld(); }));
+        EXPECT_TRUE(PumpMessages([&] { return done.load() && !port.IsHeld(); }, WAIT));
         asker.join();
         ASSERT_EQ(result, PortPostResult::Posted) << "round " << round;
     }

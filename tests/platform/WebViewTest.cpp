@@ -18,6 +18,7 @@
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebViewWaits.h"
 
 using namespace std::chrono_literals;
 using platform::ExternalCall;
@@ -26,11 +27,14 @@ using platform::ScriptValue;
 using platform::WebView;
 using platform::WindowRect;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 
 namespace {
 
 constexpr int VIEW_WIDTH = 480;
 constexpr int VIEW_HEIGHT = 360;
+// How long a page or a script may take.
+constexpr std::chrono::milliseconds WAIT = 15s;
 
 // The browser's page processes below this process (their names, cut to 15 characters as the
 // system keeps them, are WebKitWebProces).
@@ -111,34 +115,23 @@ protected:
 
     std::string Page(const std::string& pathAndQuery) const { return m_server->BaseUrl() + "pages/" + pathAndQuery; }
 
-    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-        return synthetic::PumpUntil(done, timeout);
-    }
-
     // Loads a page into the test's view and waits until it has finished.
     bool Load(const std::string& url) {
         const std::size_t before = m_finished.size();
         m_view->Navigate(url);
-        return Pump([&] { return m_finished.size() > before && !m_view->IsLoading(); });
+        return Pump([&] { return m_finished.size() > before && !m_view->IsLoading(); }, WAIT);
     }
 
     // The value of a script run in the page, or nothing when it failed or took too long.
     static std::optional<std::string> Run(WebView& view, const std::string& source) {
-        bool done = false;
-        std::optional<std::string> value;
-        view.RunScript(source, [&](bool ok, const std::string& result) {
-            done = true;
-            if (ok) value = result;
-        });
-        if (!Pump([&] { return done; })) return std::nullopt;
-        return value;
+        return test::EvaluateAndWait(view, source, WAIT);
     }
 
     bool WaitForTitle(const std::string& title) {
-        return Pump([&] { return m_view->Title() == title; });
+        return Pump([&] { return m_view->Title() == title; }, WAIT);
     }
     bool WaitForTitlePrefix(const std::string& prefix) {
-        return Pump([&] { return m_view->Title().rfind(prefix, 0) == 0; });
+        return Pump([&] { return m_view->Title().rfind(prefix, 0) == 0; }, WAIT);
     }
 
     test::TempDir m_dir;
@@ -209,7 +202,7 @@ TEST_F(WebViewTest, HandlerMayOpenAnotherPageWhileTheCallerWaits) {
     ASSERT_TRUE(Load(Page("bridge.html?run=roundtrip")));
     ASSERT_TRUE(WaitForTitlePrefix("bridge:"));
     ASSERT_TRUE(game);
-    ASSERT_TRUE(Pump([&] { return !gameFinished.empty() && gameTitleDuringCall != "not asked"; }));
+    ASSERT_TRUE(Pump([&] { return !gameFinished.empty() && gameTitleDuringCall != "not asked"; }, WAIT));
     EXPECT_EQ(game->Url(), Page("blank.html?title=game"));
 }
 
@@ -258,7 +251,7 @@ TEST_F(WebViewTest, CallsCarryTheAddressOfTheDocumentThatMadeThem) {
         return ScriptValue::Text("answer");
     };
     ASSERT_TRUE(Load(Page("bridge.html?run=frame")));
-    ASSERT_TRUE(Pump([&] { return calls.size() == 2; }));
+    ASSERT_TRUE(Pump([&] { return calls.size() == 2; }, WAIT));
     EXPECT_EQ(calls[0].arguments, std::vector<std::string> { "parent" });
     EXPECT_EQ(calls[0].pageUrl, Page("bridge.html?run=frame"));
     EXPECT_EQ(calls[1].arguments, std::vector<std::string> { "child" });
@@ -330,14 +323,14 @@ TEST_F(WebViewTest, RightClickShowsNoMenu) {
     ASSERT_TRUE(Load(Page("color.html?c=2060a0")));
     int x = VIEW_WIDTH / 3, y = VIEW_HEIGHT / 3;
     m_window->ClientToScreen(x, y);
-    ASSERT_TRUE(Pump([&] { return synthetic::ReadScreenPixel(x, y) == PAGE_COLOR; }));
+    ASSERT_TRUE(Pump([&] { return synthetic::ReadScreenPixel(x, y) == PAGE_COLOR; }, WAIT));
 
     synthetic::MoveTo(x, y);
     synthetic::Press(3);
     synthetic::Release(3);
     // The page hears the click; a menu would open right after, below and right of the pointer.
     ASSERT_TRUE(WaitForTitle("contextmenu"));
-    Pump([] { return false; }, 500ms);
+    test::TurnLoop(500ms);
     for (int dy = 8; dy < 120; dy += 16) {
         for (int dx = 8; dx < 120; dx += 16) {
             SCOPED_TRACE(testing::Message() << "at +" << dx << ",+" << dy);
@@ -364,18 +357,18 @@ TEST_F(WebViewTest, CancelledNavigationKeepsThePage) {
         if (request.url.find("title=gone") != std::string::npos) request.cancel = cancel;
     };
     ASSERT_TRUE(Load(navigating));
-    ASSERT_TRUE(Pump([&] { return requested.size() == 2; }));
+    ASSERT_TRUE(Pump([&] { return requested.size() == 2; }, WAIT));
     EXPECT_EQ(requested[0], navigating);
     EXPECT_EQ(requested[1], Page("blank.html?title=gone"));
-    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }, WAIT));
     EXPECT_EQ(m_view->Url(), navigating);
     EXPECT_EQ(Run(*m_view, "document.title"), "navigate");
     EXPECT_EQ(m_finished.size(), 1u);
 
     // So does the client's own navigation there.
     m_view->Navigate(Page("blank.html?title=gone"));
-    ASSERT_TRUE(Pump([&] { return requested.size() == 3; }));
-    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    ASSERT_TRUE(Pump([&] { return requested.size() == 3; }, WAIT));
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }, WAIT));
     EXPECT_EQ(m_view->Url(), navigating);
     EXPECT_EQ(Run(*m_view, "document.title"), "navigate");
     EXPECT_EQ(m_finished.size(), 1u);
@@ -395,7 +388,7 @@ TEST_F(WebViewTest, NewWindowRequestsCarryTheirAddressAndTarget) {
     ASSERT_TRUE(Load(Page("links.html?click=blank,named,open,plain")));
     // The link without a target navigates the page itself.
     ASSERT_TRUE(WaitForTitle("from-plain"));
-    ASSERT_TRUE(Pump([&] { return requests.size() >= 3; }));
+    ASSERT_TRUE(Pump([&] { return requests.size() >= 3; }, WAIT));
     std::sort(requests.begin(), requests.end());
     const std::vector<std::pair<std::string, std::string>> expected {
         { Page("blank.html?title=from-blank"), "_blank" },
@@ -420,10 +413,10 @@ TEST_F(WebViewTest, AllowedNewWindowLoadsInTheViewTheOwnerProvides) {
         return popup.get();
     };
     ASSERT_TRUE(Load(Page("links.html?click=named")));
-    ASSERT_TRUE(Pump([&] { return !popupFinished.empty() && !popup->IsLoading(); }));
+    ASSERT_TRUE(Pump([&] { return !popupFinished.empty() && !popup->IsLoading(); }, WAIT));
     EXPECT_EQ(created, std::vector<std::string> { Page("blank.html?title=from-named") });
     EXPECT_EQ(popup->Url(), Page("blank.html?title=from-named"));
-    EXPECT_TRUE(Pump([&] { return popup->Title() == "from-named"; }));
+    EXPECT_TRUE(Pump([&] { return popup->Title() == "from-named"; }, WAIT));
     EXPECT_TRUE(readyToShow);
     // The opener keeps its page.
     EXPECT_EQ(Run(*m_view, "document.title"), "links");
@@ -442,7 +435,7 @@ TEST_F(WebViewTest, CommitTitleProgressAndFinishArrive) {
     m_view->onLoadFinished = [&](const std::string& url) { events.push_back("finish " + url); };
     const std::string url = Page("title.html");
     m_view->Navigate(url);
-    ASSERT_TRUE(Pump([&] { return std::count(events.begin(), events.end(), "title second") == 1; }));
+    ASSERT_TRUE(Pump([&] { return std::count(events.begin(), events.end(), "title second") == 1; }, WAIT));
 
     // The title may come before or after the finish: it is the document's, not the load's.
     ASSERT_EQ(events.size(), 4u);
@@ -466,7 +459,7 @@ TEST_F(WebViewTest, BodyHtmlScriptCallsAndSnapshot) {
                             replaced = ok;
                             answered = true;
                         });
-    ASSERT_TRUE(Pump([&] { return answered; }));
+    ASSERT_TRUE(Pump([&] { return answered; }, WAIT));
     EXPECT_TRUE(replaced);
     EXPECT_EQ(Run(*m_view, "document.getElementById('fill').textContent"), "新");
 
@@ -480,7 +473,7 @@ TEST_F(WebViewTest, BodyHtmlScriptCallsAndSnapshot) {
         missingFailed = !ok;
         missingAnswered = true;
     });
-    ASSERT_TRUE(Pump([&] { return joined && missingAnswered; }));
+    ASSERT_TRUE(Pump([&] { return joined && missingAnswered; }, WAIT));
     EXPECT_EQ(*joined, "a|b c|'\"|末");
     EXPECT_TRUE(missingFailed);
 
@@ -511,7 +504,7 @@ TEST_F(WebViewTest, ANewViewLoadsItsPagesInTheProcessAlreadyRunning) {
     std::unique_ptr<WebView> second = WebView::Create(*window, WindowRect { 0, 0, 320, 240 });
     ASSERT_TRUE(second);
     second->Navigate(Page("blank.html?title=second"));
-    ASSERT_TRUE(Pump([&] { return second->Title() == "second"; }));
+    ASSERT_TRUE(Pump([&] { return second->Title() == "second"; }, WAIT));
     for (int pid : PageProcesses()) EXPECT_EQ(running.count(pid), 1u) << "page process " << pid << " started";
     EXPECT_EQ(Run(*m_view, "document.title"), "first");
 
@@ -520,7 +513,7 @@ TEST_F(WebViewTest, ANewViewLoadsItsPagesInTheProcessAlreadyRunning) {
     std::unique_ptr<WebView> third = WebView::Create(*window, WindowRect { 0, 0, 320, 240 });
     ASSERT_TRUE(third);
     third->Navigate(Page("blank.html?title=third"));
-    ASSERT_TRUE(Pump([&] { return third->Title() == "third"; }));
+    ASSERT_TRUE(Pump([&] { return third->Title() == "third"; }, WAIT));
     for (int pid : PageProcesses()) EXPECT_EQ(running.count(pid), 1u) << "page process " << pid << " started";
 }
 
@@ -531,8 +524,8 @@ TEST_F(WebViewTest, ViewDestroyedInItsOwnCallbackHearsNothingMore) {
         m_view.reset();
     };
     m_view->Navigate(Page("blank.html"));
-    ASSERT_TRUE(Pump([&] { return !m_view; }));
-    Pump([] { return false; }, 300ms);
+    ASSERT_TRUE(Pump([&] { return !m_view; }, WAIT));
+    test::TurnLoop(300ms);
     EXPECT_FALSE(scriptAnswered);
 }
 

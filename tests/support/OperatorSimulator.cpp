@@ -304,6 +304,14 @@ std::vector<OperatorSimulator::Request> OperatorSimulator::Requests() const {
     return requests;
 }
 
+std::vector<std::string> OperatorSimulator::Queries(const std::string& path) const {
+    std::vector<std::string> queries;
+    for (const Request& request : Requests()) {
+        if (request.path == path) queries.push_back(request.query);
+    }
+    return queries;
+}
+
 std::size_t OperatorSimulator::RequestCount(const std::string& path) const {
     std::string reply;
     Json::Value value;

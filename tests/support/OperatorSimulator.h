@@ -83,6 +83,8 @@ public:
     // Every request except the control calls, in arrival order.
     std::vector<Request> Requests() const;
     std::size_t RequestCount(const std::string& path) const;  // requests whose path equals `path`
+    // The queries of the requests whose path equals `path`, in arrival order.
+    std::vector<std::string> Queries(const std::string& path) const;
     // TCP connections that carried at least one request (the control calls' own are not counted).
     int ConnectionsAccepted() const;
 

@@ -39,8 +39,10 @@ std::filesystem::path TempDir::Write(const std::string& relative, const std::str
     return path;
 }
 
-std::string TempDir::Read(const std::string& relative) const {
-    std::ifstream file(m_path / relative, std::ios::binary);
+std::string TempDir::Read(const std::string& relative) const { return ReadFile(m_path / relative); }
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 

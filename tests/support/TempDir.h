@@ -26,6 +26,9 @@ private:
     std::filesystem::path m_path;
 };
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 // The client's own form of a host path ("\" separators), as ProgramDirectory gives it.
 std::string ClientPath(const std::filesystem::path& path);
 

@@ -11,14 +11,11 @@
 #include <string>
 
 #include "base/ClientVersion.h"
-#include "platform/ExecutablePath.h"
 #include "platform/MainLoopTimer.h"
-#include "telemetry/CEthernetMac.h"
-#include "telemetry/ReportSender.h"
 #include "telemetry/ReportTask.h"
 #include "telemetry/StatReports.h"
-#include "tests/support/OperatorSimulator.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ReportFixture.h"
+#include "tests/support/UiWaits.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -27,38 +24,15 @@ using platform::RunMainLoopUntil;
 
 namespace {
 
-class ReportSequenceTest : public ::testing::Test {
+class ReportSequenceTest : public test::ReportFixture {
 protected:
+    ReportSequenceTest() : ReportFixture({ { "logstat", "mc_log" } }) {}
     void SetUp() override {
-        platform::OverrideExecutablePath((m_program / "Tlvc").string());
-        m_program.Write("urls.config", "[URLS]\nlogstat=" + m_sim.BaseUrl() + "mc_log\n");
-        CEthernetMac::SetAdapterSource([](std::vector<platform::HardwareAddress>* list) {
-            *list = { { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E } };
-            return true;
-        });
-        SetReportTransferLimits(5000, 20000);
+        ReportFixture::SetUp();
         ASSERT_TRUE(CreateReportEvent(m_task));
-    }
-    void TearDown() override {
-        SetReportTransferLimits(15000, 30000);
-        CEthernetMac::SetAdapterSource(nullptr);
-        platform::OverrideExecutablePath("");
     }
 
     void SendStartReport() { ASSERT_TRUE(SendStatReport(m_task, STAT_START, REPORT_VERSION_TEXT, "a", "")); }
-
-    // Turns the loop for a while longer, so that a step that would run twice, or late, shows.
-    static void TurnTheLoop(std::chrono::milliseconds duration) {
-        MainLoopTimer marker;
-        bool passed = false;
-        marker.Start(static_cast<std::uint32_t>(duration.count()), [&] { passed = true; });
-        ASSERT_TRUE(RunMainLoopUntil([&] { return passed; }, duration + 10s));
-    }
-
-    test::TempDir m_root;
-    test::OperatorSimulator m_sim { m_root.Path() };
-    test::TempDir m_program;
-    ReportTask m_task;  // destroyed first: a worker still running is let go before the server stops
 };
 
 // Whichever comes first, the report's end or the bound, the step runs once. While it waits, a
@@ -115,7 +89,8 @@ TEST_F(ReportSequenceTest, TheStepRunsOnceWhenTheReportEndsOrItsBoundPassesAndTh
         if (WatchReport(m_task, [&] { ended = true; })) {
             ASSERT_TRUE(RunMainLoopUntil([&] { return ended.load(); }, 15s));
         }
-        TurnTheLoop(50ms);
+        // A step that would run twice, or late, shows meanwhile.
+        ASSERT_TRUE(test::TurnLoop(50ms));
         EXPECT_EQ(runs, 1);
 
         // A wait that finds the report over goes on at the next turn and clears its worker.
@@ -146,7 +121,8 @@ TEST_F(ReportSequenceTest, ASequenceThatGoesNeverRunsItsSteps) {
     EXPECT_EQ(cancelled.Pending(), 0u);
 
     ASSERT_TRUE(RunMainLoopUntil([&] { return witnessRan; }, 15s));
-    TurnTheLoop(50ms);
+    // A step that would run late shows meanwhile.
+    ASSERT_TRUE(test::TurnLoop(50ms));
     EXPECT_FALSE(goneRan);
     EXPECT_FALSE(cancelledRan);
     EXPECT_FALSE(m_task.HasWorker());

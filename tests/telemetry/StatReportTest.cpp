@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "base/ClientVersion.h"
-#include "platform/ExecutablePath.h"
 #include "telemetry/CEthernetMac.h"
 #include "telemetry/ReportSender.h"
 #include "telemetry/ReportTask.h"
 #include "tests/support/OperatorSimulator.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ReportFixture.h"
 #include "tests/support/WaitFor.h"
 
 using namespace std::chrono_literals;
@@ -71,21 +70,14 @@ std::string EventQuery(const std::string& statcode, const std::string& mac, cons
            "&key=" + key;
 }
 
-class StatReportTest : public ::testing::Test {
+class StatReportTest : public test::ReportFixture {
 protected:
+    StatReportTest()
+        : ReportFixture({ { "logstat", "mc_log" }, { "loguninstallreson", "mc_rea" } },
+                        { FIRST_ADAPTER, SECOND_ADAPTER }) {}
     void SetUp() override {
-        platform::OverrideExecutablePath((m_program / "Tlvc").string());
-        m_program.Write("urls.config", "[URLS]\nlogstat=" + m_sim.BaseUrl() +
-                                           "mc_log\nloguninstallreson=" + m_sim.BaseUrl() + "mc_rea\n");
-        CEthernetMac::SetAdapterSource(FixedAdapters({ FIRST_ADAPTER, SECOND_ADAPTER }));
-        SetReportTransferLimits(5000, 20000);
+        ReportFixture::SetUp();
         ASSERT_TRUE(CreateReportEvent(m_task));
-    }
-
-    void TearDown() override {
-        SetReportTransferLimits(15000, 30000);
-        CEthernetMac::SetAdapterSource(nullptr);
-        platform::OverrideExecutablePath("");
     }
 
     // The single request the simulator received, once it has arrived.
@@ -95,11 +87,6 @@ protected:
         EXPECT_EQ(requests.size(), 1u);
         return requests.empty() ? test::OperatorSimulator::Request {} : requests.front();
     }
-
-    test::TempDir m_root;
-    test::OperatorSimulator m_sim { m_root.Path() };
-    test::TempDir m_program;
-    ReportTask m_task;  // destroyed first: a worker still running is let go before the server stops
 };
 
 TEST_F(StatReportTest, ClientReportsCarryVersionChannelMacAndKey) {

@@ -22,11 +22,13 @@
 #include "telemetry/CEthernetMac.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiWaits.h"
 #include "tests/uninstall/ScratchHome.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace synthetic = platform::synthetic;
+using test::Pump;
 
 namespace {
 
@@ -57,6 +59,9 @@ bool ProcessEnded(int pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
+// How long a step of the uninstaller on the display may take.
+constexpr std::chrono::milliseconds WAIT = 10s;
+
 class UninstallEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,9 +79,6 @@ protected:
         }
     }
 
-    bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-        return synthetic::PumpUntil(done, timeout);
-    }
     // Screen point of a point of the uninstaller's window.
     GTPoint At(int x, int y) const { return { m_window.left + x, m_window.top + y }; }
     std::optional<std::uint32_t> Pixel(int x, int y) const {
@@ -92,9 +94,7 @@ protected:
     }
     void Click(int x, int y) {
         GTPoint p = At(x, y);
-        synthetic::MoveTo(p.x, p.y);
-        synthetic::Press(1);
-        synthetic::Release(1);
+        test::ClickAt(p.x, p.y);
         // The pointer leaves, so that nothing shows its hot look when the screen is read.
         synthetic::MoveTo(At(150, 380).x, At(150, 380).y);
     }
@@ -102,13 +102,6 @@ protected:
         if (m_screenshots.empty()) return;
         fs::create_directories(m_screenshots);
         EXPECT_TRUE(synthetic::SaveScreenshot((m_screenshots / name).string()));
-    }
-    std::vector<std::string> Queries(const std::string& path) const {
-        std::vector<std::string> queries;
-        for (const auto& request : m_sim.Requests()) {
-            if (request.path == path) queries.push_back(request.query);
-        }
-        return queries;
     }
 
     std::unique_ptr<synthetic::ExclusiveUse> m_display;
@@ -137,7 +130,7 @@ TEST_F(UninstallEndToEndTest, StartedFromItsInstallationItMovesAwayAndRemovesItW
                                              { { "XDG_RUNTIME_DIR", (m_home.Root() / "run").string() } });
     ASSERT_GT(first, 0);
     int status = -1;
-    ASSERT_TRUE(Pump([&] { return platform::TryWaitForProcess(first, &status); }));
+    ASSERT_TRUE(Pump([&] { return platform::TryWaitForProcess(first, &status); }, WAIT));
     EXPECT_EQ(status, 0);
     fs::path copy;
     for (const auto& entry : fs::directory_iterator(m_home.Temporary())) {
@@ -146,16 +139,18 @@ TEST_F(UninstallEndToEndTest, StartedFromItsInstallationItMovesAwayAndRemovesItW
     ASSERT_FALSE(copy.empty()) << "no relocated copy in " << m_home.Temporary();
     // The program turns into the copy a moment before the copy's environment can be read.
     std::string environment;
-    ASSERT_TRUE(Pump([&] {
-        if ((m_copyPid = ProcessRunning(copy)) <= 0) return false;
-        environment = ReadText("/proc/" + std::to_string(m_copyPid) + "/environ");
-        return !environment.empty();
-    }));
+    ASSERT_TRUE(Pump(
+        [&] {
+            if ((m_copyPid = ProcessRunning(copy)) <= 0) return false;
+            environment = ReadText("/proc/" + std::to_string(m_copyPid) + "/environ");
+            return !environment.empty();
+        },
+        WAIT));
     EXPECT_NE(environment.find("INSTALLPATH=" + installation.string() + "/" + std::string(1, '\0')), std::string::npos);
 
     // Step 1: the window of the copy, at the layout's size.
     std::optional<platform::WindowRect> found;
-    ASSERT_TRUE(Pump([&] { return (found = synthetic::FindDesktopWindow(TITLE)).has_value(); }));
+    ASSERT_TRUE(Pump([&] { return (found = synthetic::FindDesktopWindow(TITLE)).has_value(); }, WAIT));
     m_window = *found;
     // Shown where it stays: in the middle of the screen.
     const platform::WindowRect screen = platform::Window::PrimaryWorkArea();
@@ -174,49 +169,51 @@ TEST_F(UninstallEndToEndTest, StartedFromItsInstallationItMovesAwayAndRemovesItW
         return pixel && *pixel != 0xFF000000u && pixel != Pixel(425, 340) ? pixel : std::nullopt;
     };
     auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(Pump([&] {
-        auto now = drawn();
-        if (!now || now != idleButton) {
-            idleButton = now;
-            since = std::chrono::steady_clock::now();
-            return false;
-        }
-        return std::chrono::steady_clock::now() - since >= 200ms;
-    }));
+    ASSERT_TRUE(Pump(
+        [&] {
+            auto now = drawn();
+            if (!now || now != idleButton) {
+                idleButton = now;
+                since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - since >= 200ms;
+        },
+        WAIT));
     noBox = Pixel(296, 139);
     Screenshot("uninstall-step1.png");
 
     // Step 2: "next", the first reason, a few words.
     Click(359, 379);
-    ASSERT_TRUE(Pump([&] { return Pixel(296, 139) != noBox; })) << "the survey did not show";
+    ASSERT_TRUE(Pump([&] { return Pixel(296, 139) != noBox; }, WAIT)) << "the survey did not show";
     const auto untickedBox = Pixel(303, 139);
     Click(303, 139);
-    ASSERT_TRUE(Pump([&] { return Pixel(303, 139) != untickedBox; })) << "col1 was not ticked";
+    ASSERT_TRUE(Pump([&] { return Pixel(303, 139) != untickedBox; }, WAIT)) << "col1 was not ticked";
     Click(400, 285);
     const auto emptyLine = Area(292, 252, 40, 20);
     for (const char* key : { "o", "k", "space", "b", "y", "e" }) synthetic::TypeKey(key);
-    ASSERT_TRUE(Pump([&] { return Area(292, 252, 40, 20) != emptyLine; })) << "the text field shows no text";
+    ASSERT_TRUE(Pump([&] { return Area(292, 252, 40, 20) != emptyLine; }, WAIT)) << "the text field shows no text";
     Screenshot("uninstall-step2.png");
 
     // Steps 3 and 4: "uninstall", then "finishBtn" once it shows.
     Click(359, 379);
-    ASSERT_TRUE(Pump([&] { return Queries("/mc_rea").size() == 1; }));
+    ASSERT_TRUE(Pump([&] { return m_sim.Queries("/mc_rea").size() == 1; }, WAIT));
     const std::string mac = CEthernetMac().GetMacText();
-    EXPECT_EQ(Queries("/mc_rea")[0], "col=100&text=ok+bye&mac=" + mac);
+    EXPECT_EQ(m_sim.Queries("/mc_rea")[0], "col=100&text=ok+bye&mac=" + mac);
     ASSERT_TRUE(Pump([&] { return !fs::exists(installation); }, 20s));
     const bool lastStep = Pump([&] { return Pixel(425, 362) == idleButton; }, 10s);
     if (!lastStep) Screenshot("uninstall-failed.png");
     ASSERT_TRUE(lastStep) << "the last step did not show: " << std::hex << Pixel(425, 362).value_or(0) << " for "
                           << idleButton.value_or(0);
     Screenshot("uninstall-step4.png");
-    EXPECT_TRUE(Queries("/mc_log").empty());
+    EXPECT_TRUE(m_sim.Queries("/mc_log").empty());
     Click(479, 379);
 
     ASSERT_TRUE(Pump([&] { return ProcessEnded(m_copyPid); }, 15s));
-    ASSERT_EQ(Queries("/mc_log").size(), 1u);
-    EXPECT_TRUE(
-        Queries("/mc_log")[0].starts_with("&statcode=2&macaddr=" + mac + "&version=1.1.6.0.0&lumtype=a&user=&key="))
-        << Queries("/mc_log")[0];
+    ASSERT_EQ(m_sim.Queries("/mc_log").size(), 1u);
+    EXPECT_TRUE(m_sim.Queries("/mc_log")[0].starts_with("&statcode=2&macaddr=" + mac +
+                                                        "&version=1.1.6.0.0&lumtype=a&user=&key="))
+        << m_sim.Queries("/mc_log")[0];
     for (const fs::path& entry : m_home.Entries()) EXPECT_FALSE(fs::exists(entry)) << entry;
     // The copy stays behind in the temporary directory.
     EXPECT_TRUE(fs::exists(copy));

@@ -11,17 +11,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gt/GTMessages.h"
-#include "platform/ExecutablePath.h"
 #include "platform/InstancePort.h"
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
-#include "telemetry/CEthernetMac.h"
-#include "telemetry/ReportSender.h"
 #include "tests/support/OperatorSimulator.h"
+#include "tests/support/ReportFixture.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiWaits.h"
 #include "tests/uninstall/ScratchHome.h"
 #include "uninstall/CUnInstallFrameWnd.h"
 #include "uninstall/CompletionReport.h"
@@ -33,37 +33,31 @@
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::PumpMessages;
 using test::ScopedVariable;
 
 namespace {
 
 constexpr const char* MAC = "001A2B3C4D5E";
 
-bool Pump(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    return platform::MessageQueue::Instance().PumpUntil(done, timeout);
-}
+// How long a step of the uninstaller may take.
+constexpr std::chrono::milliseconds WAIT = 10s;
 
 class UninstallFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::MessageQueue::Instance().BindToCurrentThread();
         // The uninstaller's own directory (a relocated copy's) with the simulator's addresses.
-        platform::OverrideExecutablePath((m_program / "~uninstTEST").string());
-        m_program.Write("urls.config", "[URLS]\nlogstat=" + m_sim.BaseUrl() +
-                                           "mc_log\nloguninstallreson=" + m_sim.BaseUrl() + "mc_rea\n");
-        CEthernetMac::SetAdapterSource([](std::vector<platform::HardwareAddress>* list) {
-            *list = { { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E } };
-            return true;
-        });
-        SetReportTransferLimits(5000, 20000);
+        m_reporting.emplace(
+            m_sim, m_program,
+            std::vector<test::SimulatorUrl> { { "logstat", "mc_log" }, { "loguninstallreson", "mc_rea" } },
+            std::vector<platform::HardwareAddress> { test::TEST_ADAPTER }, "~uninstTEST");
         SetUninstallCompleted(false);
     }
     void TearDown() override {
         m_frame.reset();
         SetUninstallCompleted(false);
-        SetReportTransferLimits(15000, 30000);
-        CEthernetMac::SetAdapterSource(nullptr);
-        platform::OverrideExecutablePath("");
+        m_reporting.reset();
     }
 
     // A fresh window for the installation at `installPath`, loaded without a desktop window.
@@ -97,14 +91,6 @@ protected:
         auto* button = m_frame->Find<UIButton>(name);
         return button ? button->Text() : "<missing>";
     }
-    // Queries the simulator received for a path, in order.
-    std::vector<std::string> Queries(const std::string& path) const {
-        std::vector<std::string> queries;
-        for (const auto& request : m_sim.Requests()) {
-            if (request.path == path) queries.push_back(request.query);
-        }
-        return queries;
-    }
 
     uninstalltest::ScratchHome m_home;  // HOME, XDG_* and TMPDIR point into it
     // Nothing here ever meets the user's own running client.
@@ -112,6 +98,7 @@ protected:
     test::TempDir m_root;
     test::OperatorSimulator m_sim { m_root.Path() };
     test::TempDir m_program;
+    std::optional<test::ReportingProgram> m_reporting;
     UIResources m_resources { UninstallResourceTable() };
     std::unique_ptr<CUnInstallFrameWnd> m_frame;
 };
@@ -192,10 +179,10 @@ TEST_F(UninstallFlowTest, TheReasonReportCarriesTheTicksAndTheFormEncodedGbkText
         Click("uninstall");
         EXPECT_EQ(VisibleStep(), 3);
         ++sent;
-        ASSERT_TRUE(Pump([&] { return Queries("/mc_rea").size() == sent; })) << c.text;
-        EXPECT_EQ(Queries("/mc_rea").back(), std::string(c.params) + "&mac=" + MAC);
+        ASSERT_TRUE(PumpMessages([&] { return m_sim.Queries("/mc_rea").size() == sent; }, WAIT)) << c.text;
+        EXPECT_EQ(m_sim.Queries("/mc_rea").back(), std::string(c.params) + "&mac=" + MAC);
         // The removal still ends, and the window reaches its last step.
-        EXPECT_TRUE(Pump([&] { return VisibleStep() == 4; })) << c.text;
+        EXPECT_TRUE(PumpMessages([&] { return VisibleStep() == 4; }, WAIT)) << c.text;
     }
 }
 
@@ -229,23 +216,24 @@ TEST_F(UninstallFlowTest, ClosingInStepFourStillSendsTheCompletionStatistic) {
     Open(installation);
     Click("next1");
     Click("uninstall");
-    ASSERT_TRUE(Pump([&] { return VisibleStep() == 4; }, 20s));
+    ASSERT_TRUE(PumpMessages([&] { return VisibleStep() == 4; }, 20s));
     EXPECT_EQ(m_frame->Find<UIProgress>("progress")->Value(), 100);
     EXPECT_TRUE(IsUninstallCompleted());
     // The last file's share reaches 100 just before that file goes.
-    EXPECT_TRUE(Pump([&] { return !fs::exists(m_home.DefaultInstallation()); }));
+    EXPECT_TRUE(PumpMessages([&] { return !fs::exists(m_home.DefaultInstallation()); }, WAIT));
     for (const fs::path& entry : m_home.Entries()) EXPECT_FALSE(fs::exists(entry)) << entry;
 
     // The desktop's close, not "finishBtn".
     m_frame->Post(WM_CLOSE);
-    ASSERT_TRUE(Pump([&] { return m_frame->QuitRequested(); }));
+    ASSERT_TRUE(PumpMessages([&] { return m_frame->QuitRequested(); }, WAIT));
     m_frame.reset();
     EXPECT_TRUE(SendCompletionStatistic(channel));
-    ASSERT_TRUE(Pump([&] { return Queries("/mc_log").size() == 1; }));
-    EXPECT_EQ(Queries("/mc_log")[0], std::string("&statcode=2&macaddr=") + MAC +
-                                         "&version=1.1.6.0.0&lumtype=qq&user=&key=d43ef691d079d47150ad4fc9f0b48746");
-    ASSERT_TRUE(Pump([&] { return Queries("/mc_rea").size() == 1; }));
-    EXPECT_EQ(Queries("/mc_rea")[0], std::string("col=000&text=&mac=") + MAC);
+    ASSERT_TRUE(PumpMessages([&] { return m_sim.Queries("/mc_log").size() == 1; }, WAIT));
+    EXPECT_EQ(m_sim.Queries("/mc_log")[0],
+              std::string("&statcode=2&macaddr=") + MAC +
+                  "&version=1.1.6.0.0&lumtype=qq&user=&key=d43ef691d079d47150ad4fc9f0b48746");
+    ASSERT_TRUE(PumpMessages([&] { return m_sim.Queries("/mc_rea").size() == 1; }, WAIT));
+    EXPECT_EQ(m_sim.Queries("/mc_rea")[0], std::string("col=000&text=&mac=") + MAC);
 }
 
 TEST_F(UninstallFlowTest, ProgressMovesTheBarAndPastNinetyNineShowsTheLastStep) {
@@ -257,14 +245,14 @@ TEST_F(UninstallFlowTest, ProgressMovesTheBarAndPastNinetyNineShowsTheLastStep) 
     auto* progress = m_frame->Find<UIProgress>("progress");
     m_frame->Post(WM_REMOVAL_PROGRESS, 100, 1);  // not the removal's: ignored
     m_frame->Post(WM_REMOVAL_PROGRESS, 40, 0);
-    ASSERT_TRUE(Pump([&] { return progress->Value() == 40; }));
+    ASSERT_TRUE(PumpMessages([&] { return progress->Value() == 40; }, WAIT));
     EXPECT_EQ(VisibleStep(), 3);
     EXPECT_FALSE(IsUninstallCompleted());
     m_frame->Post(WM_REMOVAL_PROGRESS, 99, 0);
-    ASSERT_TRUE(Pump([&] { return progress->Value() == 99; }));
+    ASSERT_TRUE(PumpMessages([&] { return progress->Value() == 99; }, WAIT));
     EXPECT_EQ(VisibleStep(), 3);
     m_frame->Post(WM_REMOVAL_PROGRESS, 100, 0);
-    ASSERT_TRUE(Pump([&] { return VisibleStep() == 4; }));
+    ASSERT_TRUE(PumpMessages([&] { return VisibleStep() == 4; }, WAIT));
     EXPECT_TRUE(IsUninstallCompleted());
 
     // "finishBtn" sets the flag too, and ends the window.
@@ -282,21 +270,21 @@ TEST_F(UninstallFlowTest, StartingTheRemovalAsksARunningClientToClose) {
     // The stand-in client holds the port once it answers; until then the uninstaller would not
     // find it.
     platform::InstancePortClient probe;
-    ASSERT_TRUE(Pump([&] { return probe.Connect("Tlvc - HostWnd"); }));
+    ASSERT_TRUE(PumpMessages([&] { return probe.Connect("Tlvc - HostWnd"); }, WAIT));
     probe.Disconnect();
 
     Open((m_root.Path() / "not-an-installation").string());
     Click("next");
     Click("uninstall");
     int status = -1;
-    const bool ended = Pump([&] { return platform::TryWaitForProcess(client, &status); });
+    const bool ended = PumpMessages([&] { return platform::TryWaitForProcess(client, &status); }, WAIT);
     if (!ended) platform::StopProcess(client, 1000);
     ASSERT_TRUE(ended);
     EXPECT_EQ(status, 0);
     std::ifstream file(record);
     const std::string seen((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, "16 1336 0\n");
-    EXPECT_TRUE(Pump([&] { return VisibleStep() == 4; }));
+    EXPECT_TRUE(PumpMessages([&] { return VisibleStep() == 4; }, WAIT));
 }
 
 TEST(UninstallStartTest, OnlyAProgramBesideTheClientRelocatesAndAFailedCopyLeavesNothing) {

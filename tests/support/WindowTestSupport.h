@@ -15,8 +15,9 @@
 #include "platform/SyntheticInput.h"
 #include "tests/gt/WidgetTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiWaits.h"
 
-namespace gametest {
+namespace test {
 
 // A message target that keeps what reaches it.
 class RecordingTarget : public platform::MessageTarget {
@@ -66,14 +67,20 @@ protected:
     // Moves the pointer onto a client point of a window and clicks there.
     static void ClickAt(const GTWindow& window, int x, int y) {
         window.ClientToScreen(x, y);
-        platform::synthetic::MoveTo(x, y);
-        platform::synthetic::Press(1);
-        platform::synthetic::Release(1);
+        test::ClickAt(x, y);
     }
 
     test::TempDir m_dir;
     std::unique_ptr<platform::synthetic::ExclusiveUse> m_display;
 };
+
+// Clicks the middle of a widget of a window on the display.
+inline void ClickWidget(const GTWindow& window, const GTWidget& widget) {
+    const GTRect r = widget.Geometry();
+    int x = r.left + r.Width() / 2, y = r.top + r.Height() / 2;
+    window.ClientToScreen(x, y);
+    ClickAt(x, y);
+}
 
 // Whether a window that is part of its owner's window (a bar, an overlay) shows the colour
 // `front` (0xRRGGBB) at its client point (x, y) at `alpha` of 255 over what its owner shows
@@ -83,7 +90,7 @@ inline ::testing::AssertionResult ShowsTranslucentlyOverItsOwner(GTWindow& part,
     using namespace std::chrono_literals;
     namespace synthetic = platform::synthetic;
     std::optional<std::uint32_t> shown;
-    if (!synthetic::PumpUntil([&] { return (shown = synthetic::ReadWindowPixel(*part.Host(), x, y)).has_value(); }, 5s))
+    if (!Pump([&] { return (shown = synthetic::ReadWindowPixel(*part.Host(), x, y)).has_value(); }, 5s))
         return ::testing::AssertionFailure() << "the part shows nothing at " << x << "," << y;
     // The same screen point in the owner's window, without the part.
     platform::Window* owner = part.Host()->Parent();
@@ -94,9 +101,9 @@ inline ::testing::AssertionResult ShowsTranslucentlyOverItsOwner(GTWindow& part,
     // by their time-out then, and the comparison below still holds.
     part.ShowWindow(platform::SW_HIDE);
     std::optional<std::uint32_t> below;
-    synthetic::PumpUntil([&] { return (below = synthetic::ReadWindowPixel(*owner, ox, oy)) != shown; }, 1s);
+    Pump([&] { return (below = synthetic::ReadWindowPixel(*owner, ox, oy)) != shown; }, 1s);
     part.ShowWindow(platform::SW_SHOW);
-    synthetic::PumpUntil([&] { return synthetic::ReadWindowPixel(*part.Host(), x, y) == shown; }, 1s);
+    Pump([&] { return synthetic::ReadWindowPixel(*part.Host(), x, y) == shown; }, 1s);
     if (!below) return ::testing::AssertionFailure() << "the owner shows nothing below the part";
     for (int shift : { 16, 8, 0 }) {
         const int f = static_cast<int>((front >> shift) & 0xFF);
@@ -111,4 +118,4 @@ inline ::testing::AssertionResult ShowsTranslucentlyOverItsOwner(GTWindow& part,
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace gametest
+}  // namespace test
