@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/Config.h"
 #include "base/ConfigKeys.h"
+#include "game/CPictureEx.h"
 #include "game/GameFrameLayout.h"
 #include "game/GameMessages.h"
 #include "game/KXPopupFrame.h"
@@ -24,6 +26,7 @@
 #include "platform/NativePath.h"
 #include "platform/PictureLoader.h"
 #include "platform/ShellOpen.h"
+#include "platform/SyntheticDesktop.h"
 #include "platform/SyntheticInput.h"
 #include "platform/WebView.h"
 #include "server/ResourceServer.h"
@@ -171,6 +174,37 @@ TEST_F(GameWindowTest, TheGamePageLoadsWithTheLocalServerInItsAddressAndFetchesT
     // The game page's log lines reach log.txt while the window is open.
     RunScript(view, "window.external.LogGameInfo('dealt 13 cards')");
     EXPECT_EQ(m_dir.Read("log.txt"), "dealt 13 cards\r\n");
+}
+
+TEST_F(GameWindowTest, TheLoadingAnimationStandsInForThePageFromTheWindowsFirstShowing) {
+    fs::copy_file(TLV_DEFAULT_SKIN_DIR "/loading.gif", m_dir / "skin/default/loading.gif");
+    Open();
+    GTHtmlView& view = m_window->GameView();
+    CPictureEx* picture = view.LoadingPicture();
+    ASSERT_NE(picture, nullptr);
+    // At once, a second before the page starts to load: the animation in the view's place, in
+    // the middle of the window, drawn on the screen.
+    EXPECT_FALSE(view.IsWindowVisible());
+    EXPECT_TRUE(picture->IsWindowVisible());
+    const GTRect place = picture->GetWindowRect();
+    const GTRect window = m_window->GetWindowRect();
+    ASSERT_FALSE(place.IsEmpty());
+    EXPECT_NEAR(place.left + place.Width() / 2, window.left + window.Width() / 2, 40);
+    EXPECT_NEAR(place.top + place.Height() / 2, window.top + window.Height() / 2, 80);
+    EXPECT_TRUE(Pump(
+        [&] {
+            std::set<std::uint32_t> colours;
+            for (int x = place.left; x < place.right; x += 2)
+                colours.insert(synthetic::ReadScreenPixel(x, place.top + place.Height() / 2).value_or(0));
+            return colours.size() > 2;
+        },
+        WAIT))
+        << "the animation is drawn";
+
+    // Once the page has loaded, the page shows and the animation goes.
+    ASSERT_TRUE(WaitForTitle(view, PROBE_TITLE)) << view.GetDocumentTitle();
+    ASSERT_TRUE(Pump([&] { return view.IsWindowVisible(); }, WAIT));
+    EXPECT_TRUE(Pump([&] { return !picture->IsWindowVisible(); }, WAIT));
 }
 
 TEST_F(GameWindowTest, NoticesFromTheServiceRotateInTheTicker) {
