@@ -14,9 +14,11 @@ constexpr GTSize CAPTION_SIZE { 330, 20 };
 constexpr int CLOSE_RIGHT_MARGIN = 8;
 constexpr int BUTTON_TOP = 10;
 constexpr int BUTTON_GAP = 5;
+// The inner frame keeps the same border from the window's sides and bottom: the background's
+// bottom band is the main window's status bar, which a pop-up has not, so the frame covers it.
 constexpr int FRAME_SIDE = 2;
 constexpr int FRAME_TOP = 35;
-constexpr int FRAME_BOTTOM = 20;
+constexpr int FRAME_BOTTOM = FRAME_SIDE;
 constexpr int REGION_CORNER = 4;
 
 // Hit test: the caption band, and the button strip at its right end that is never a caption.
@@ -176,13 +178,18 @@ void KXPopupFrame::OnSize(int type, int width, int height) {
     m_caption.SetGeometry(GTRect::FromSize(CAPTION_AT.x, CAPTION_AT.y, m_caption.Width(), m_caption.Height()));
     PlaceRightAligned(m_close, width - CLOSE_RIGHT_MARGIN, BUTTON_TOP);
     PlaceRightAligned(m_minimize, m_close.Geometry().left - BUTTON_GAP, BUTTON_TOP);
-    const GTRect frame { FRAME_SIDE, FRAME_TOP, width - FRAME_SIDE, height - FRAME_BOTTOM };
-    m_innerFrame.SetGeometry(frame);
-    // The page lies inside the frame, below its top line.
-    m_view.MoveWindow(GTRect { frame.left, frame.top + 1, frame.right, frame.bottom });
+    const Layout layout = LayoutFor(width, height);
+    m_innerFrame.SetGeometry(layout.frame);
+    m_view.MoveWindow(layout.view);
     // The shape reaches one pixel beyond the window so that only the corners are cut.
     SetWindowRegion(platform::WindowRegion::RoundRect({ 0, 0, width + 1, height + 1 }, REGION_CORNER, REGION_CORNER));
     GTWindow::OnSize(type, width, height);
+}
+
+KXPopupFrame::Layout KXPopupFrame::LayoutFor(int width, int height) {
+    const GTRect frame { FRAME_SIDE, FRAME_TOP, width - FRAME_SIDE, height - FRAME_BOTTOM };
+    // The page lies inside the frame, below its top line.
+    return Layout { frame, GTRect { frame.left, frame.top + 1, frame.right, frame.bottom } };
 }
 
 int KXPopupFrame::HitTestAt(int x, int y, int width, int height) {

@@ -81,6 +81,14 @@ public:
     bool OnNcMouseDown(int zone, const platform::MouseInput& input) override;
     void OnTimer(std::uint32_t id) override {}
 
+    // Where the inner frame and the page go in a client area of W × H: the frame runs from
+    // below the title bar to the window's bottom border, and the page fills it below its top
+    // line, down to the frame's bottom edge.
+    struct Layout {
+        GTRect frame;
+        GTRect view;
+    };
+    static Layout LayoutFor(int width, int height);
     // The rules, for tests: the hit-test zone at a client point of a W × H window.
     static int HitTestAt(int x, int y, int width, int height);
     // The caption a page title gives: nothing for "about:blank" (the caption stays), otherwise

@@ -577,14 +577,19 @@ void DrawStep(cairo_t* cr, int number, const std::string& label, int phase) {
 // ---------------------------------------------------------------------------------------------
 // Menu.
 
-// Menu ground, 60 × 40, cut 40/10/0/10: the icon gutter on the left.
+// Menu ground, 60 × 40, cut 40/10/10/10: the icon gutter on the left, then the ground the
+// entries' text lies on, in a one-pixel border on all four sides. Every band the menu stretches
+// (columns 40–49, rows 10–29) is one colour along its stretch, so the ground runs on across the
+// joins without a seam.
 void DrawMenuGround(cairo_t* cr) {
+    const Rgb border = Hex(0x4A3F2C);
     FillRect(cr, 0, 0, 40, 40, Hex(0x141517));
     FillRect(cr, 40, 0, 20, 40, Hex(0x1D1E21));
     FillRect(cr, 39, 0, 1, 40, Hex(0x2B2C2F));
-    FillRect(cr, 0, 0, 60, 1, Hex(0x4A3F2C));
-    FillRect(cr, 0, 39, 60, 1, Hex(0x4A3F2C));
-    FillRect(cr, 0, 0, 1, 40, Hex(0x4A3F2C));
+    FillRect(cr, 0, 0, 60, 1, border);
+    FillRect(cr, 0, 39, 60, 1, border);
+    FillRect(cr, 0, 0, 1, 40, border);
+    FillRect(cr, 59, 0, 1, 40, border);
 }
 
 }  // namespace skin_drawing

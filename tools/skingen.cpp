@@ -255,7 +255,7 @@ bool Generate(const fs::path& dir) {
 
     SkinSheetWriter menu("menu", 256);
     menu.Add(skin::MENU_BKG, 60, 40, DrawMenuGround);
-    menu.SetInsets(skin::MENU_BKG, 40, 10, 0, 10);
+    menu.SetInsets(skin::MENU_BKG, 40, 10, 10, 10);
     menu.Add(skin::MENU_ICON, 16, 16, [](cairo_t* cr) { GlyphSwap(cr, 0, 0, 16, GOLD); });
     menu.Add(skin::PUSHMSG_ICON, 18, 16, [](cairo_t* cr) { GlyphMegaphone(cr, 1, 0, 16, GOLD_HOT); });
     // The menus' colours, beside their ground in its image set (GTMenu reads them from there).

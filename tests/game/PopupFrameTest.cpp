@@ -44,10 +44,10 @@ TEST(PopupFrameRules, LayoutFollowsTheClientSize) {
         GTRect close, minimize, frame, view;
     };
     // Close: right edge W - 8, top 10; minimise: right edge 5 left of close. Frame: (2, 35) to
-    // (W - 2, H - 20); the page one row below the frame's top line.
+    // (W - 2, H - 2); the page one row below the frame's top line.
     const Case cases[] = {
-        { 700, 535, { 672, 10, 692, 26 }, { 645, 10, 667, 28 }, { 2, 35, 698, 515 }, { 2, 36, 698, 515 } },
-        { 1038, 631, { 1010, 10, 1030, 26 }, { 983, 10, 1005, 28 }, { 2, 35, 1036, 611 }, { 2, 36, 1036, 611 } },
+        { 700, 535, { 672, 10, 692, 26 }, { 645, 10, 667, 28 }, { 2, 35, 698, 533 }, { 2, 36, 698, 533 } },
+        { 1038, 631, { 1010, 10, 1030, 26 }, { 983, 10, 1005, 28 }, { 2, 35, 1036, 629 }, { 2, 36, 1036, 629 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "gt/GTMessages.h"
 #include "gt/GTPainter.h"
 #include "gt/GTPopMenu.h"
+#include "gt/GTResourceManager.h"
 #include "platform/MessageQueue.h"
 #include "tests/gt/WidgetTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -507,4 +509,66 @@ TEST_F(MenuTest, APopMenuKeepsItsButtonHotWhileOpen) {
     Key(menu, GT_VK_ESCAPE);
     EXPECT_FALSE(button.IsMenuOpen());
     EXPECT_EQ(button.GetState(), GTButton::Normal);
+}
+
+// ---- the account menu with the program's skin ----
+
+namespace {
+
+class DefaultSkinMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loaded = GTResourceManager::Instance().LoadSchema(TLV_DEFAULT_SKIN_SCHEMA); }
+    static void TearDownTestSuite() { GTResourceManager::Instance().Clear(); }
+    static inline bool loaded = false;
+};
+
+}  // namespace
+
+// The launcher's account menu on the skin's ground, painted off-screen: the ground runs on
+// across the nine-grid's joins, the longest entry's text keeps clear of the right edge, and the
+// border shows on all four sides.
+TEST_F(DefaultSkinMenuTest, TheAccountMenusGroundIsSeamlessWithRoomRightAndAWholeBorder) {
+    ASSERT_TRUE(loaded) << TLV_DEFAULT_SKIN_SCHEMA;
+    constexpr int MIN_RIGHT_ROOM = 12;
+    ScreenMenu menu;
+    menu.SetBackgroundSkin("menu.bkg");
+    menu.AddItem(1, "账号详情");
+    menu.AddItem(2, "修改密码");
+    menu.AddItem(3, "切换账号", "menu.icon");
+    menu.ShowAt(100, 100);
+    const int w = menu.MenuWidth(), h = menu.MenuHeight();
+    ImageWindowSurface surface(w, h);
+    menu.OnPaint(surface, platform::WindowRect { 0, 0, w, h });
+
+    const GTMargins cut = GTResourceManager::Instance().GridInsets("menu.bkg");
+    const std::uint32_t border = surface.At(w / 2, 0);
+    const std::uint32_t ground = surface.At(w - cut.right - 1, h / 2);
+    ASSERT_NE(border, ground);
+
+    // The rightmost text pixel of all the entries: whatever is neither ground nor border right
+    // of the gutter.
+    int textRight = -1;
+    for (const auto& item : menu.Items())
+        for (int y = item->rect.top; y < item->rect.bottom; ++y)
+            for (int x = GTMenuItem::TEXT_LEFT; x < w - 1; ++x)
+                if (surface.At(x, y) != ground) textRight = std::max(textRight, x);
+    ASSERT_GT(textRight, GTMenuItem::TEXT_LEFT);
+    EXPECT_GE(w - 1 - textRight, MIN_RIGHT_ROOM) << "text ends at x " << textRight << " of " << w;
+
+    // Along every entry's rows, from the text's end to the border, one colour: the right-hand
+    // join shows no seam. Down a column through the entries, the top and bottom joins neither.
+    for (const auto& item : menu.Items()) {
+        for (int y = item->rect.top; y < item->rect.bottom; ++y) {
+            SCOPED_TRACE(testing::Message() << "row " << y);
+            EXPECT_EQ(surface.At(w - cut.right - 1, y), ground);
+            EXPECT_EQ(surface.At(w - cut.right, y), ground);
+        }
+    }
+    for (int y = 1; y < h - 1; ++y) EXPECT_EQ(surface.At(w - cut.right - 1, y), ground) << "row " << y;
+
+    // The border colour on every pixel of all four edges.
+    int missing = 0;
+    for (int x = 0; x < w; ++x) missing += (surface.At(x, 0) != border) + (surface.At(x, h - 1) != border);
+    for (int y = 0; y < h; ++y) missing += (surface.At(0, y) != border) + (surface.At(w - 1, y) != border);
+    EXPECT_EQ(missing, 0);
 }
