@@ -195,4 +195,5 @@ void GTRootWidget::ForgetSubtree(GTWidget* widget) {
     if (within(m_hover)) m_hover = nullptr;
     if (within(m_lastPressTaker)) m_lastPressTaker = nullptr;
     if (within(m_focus)) m_focus = nullptr;
+    if (m_owner) m_owner->ForgetTooltip(widget);
 }

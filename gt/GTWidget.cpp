@@ -4,6 +4,7 @@
 
 #include "gt/GTPainter.h"
 #include "gt/GTRootWidget.h"
+#include "gt/GTWindow.h"
 
 GTWidget::GTWidget() = default;
 
@@ -144,6 +145,12 @@ bool GTWidget::AddProperty(const std::string& name, const std::string& value) {
 }
 
 void GTWidget::PutProperty(const std::string& name, const std::string& value) { m_properties[name] = value; }
+
+void GTWidget::SetTooltip(const std::string& text) {
+    if (text == m_tooltip) return;
+    m_tooltip = text;
+    if (GTWindow* window = GetHostWindow()) window->OnTooltipChanged(this);
+}
 
 void GTWidget::SetVisible(bool visible) {
     if (visible == m_visible) return;

@@ -103,6 +103,11 @@ public:
     const std::string& Name() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }
 
+    // The text (UTF-8) the window shows below the widget once the pointer rests on it (see
+    // GTTooltip); empty for none. An open tooltip of the widget follows a change.
+    void SetTooltip(const std::string& text);
+    const std::string& Tooltip() const { return m_tooltip; }
+
     // Visible widgets are painted, hit and invalidated. Changing the flag repaints the area.
     bool IsVisible() const { return m_visible; }
     void SetVisible(bool visible);
@@ -135,6 +140,7 @@ private:
     void Detach();
 
     std::string m_name;
+    std::string m_tooltip;
     GTRect m_geometry;
     GTPoint m_absolute;
     std::int32_t m_debugFrame { 0 };

@@ -4,6 +4,7 @@
 
 #include "gt/GTMessages.h"
 #include "gt/GTPainter.h"
+#include "gt/GTTooltip.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ void RefreshTree(GTWidget* widget) {
 GTWindow::GTWindow() : m_root(this) {}
 
 GTWindow::~GTWindow() {
+    // The tooltip belongs to the desktop window: it goes first.
+    m_tooltip.reset();
     // The desktop window goes silently: the derived parts that would hear of it are gone.
     m_host.reset();
 }
@@ -135,6 +138,8 @@ void GTWindow::OnMouseDown(const platform::MouseInput& input) {
     std::uint32_t flags = MouseFlags(input);
     if (input.doubleClick) flags |= GTEvent::DOUBLE_CLICK | GTEvent::SAME_WIDGET;
     GTEvent event = GTEvent::Mouse(GTEvent::MouseDown, input.x, input.y, flags);
+    // A press closes the tooltip until the pointer moves to another widget.
+    if (m_tooltip) m_tooltip->Dismiss();
     if (!m_root.OnMouseDown(event)) return;
     m_buttonHeld = true;
     if (!m_mouseCaptured) SetCaptureNow();
@@ -162,11 +167,13 @@ void GTWindow::OnMouseMove(const platform::MouseInput& input) {
     m_hasLastMousePosition = true;
     m_lastMousePosition = screen;
     m_root.OnMouseMove(GTEvent::Mouse(GTEvent::MouseMove, input.x, input.y, flags));
+    UpdateTooltip();
 }
 
 void GTWindow::OnMouseLeave() {
     m_root.OnWindowMouseLeave();
     m_trackingLeave = false;
+    UpdateTooltip();
 }
 
 void GTWindow::OnMouseWheel(int screenX, int screenY, int delta, std::uint32_t state) {
@@ -214,6 +221,40 @@ platform::CursorKind GTWindow::SetCursor(platform::CursorKind cursor) {
     m_cursor = cursor;
     if (platform::Window* host = Host()) host->SetCursor(cursor);
     return previous;
+}
+
+// ---- tooltips ----
+
+GTWidget* GTWindow::TooltipWidget() {
+    for (GTWidget* widget = m_root.HoverWidget(); widget && widget != &m_root; widget = widget->Parent()) {
+        if (!widget->Tooltip().empty()) return widget;
+    }
+    return nullptr;
+}
+
+void GTWindow::UpdateTooltip() {
+    GTWidget* widget = TooltipWidget();
+    if (!m_tooltip) {
+        // Made the first time the pointer rests on a widget with a tooltip.
+        if (!widget || !IsWindow()) return;
+        m_tooltip = std::make_unique<GTTooltip>();
+    }
+    m_tooltip->Hover(this, widget);
+}
+
+void GTWindow::OnTooltipChanged(GTWidget* widget) {
+    UpdateTooltip();
+    if (m_tooltip) m_tooltip->TextChanged(widget);
+}
+
+void GTWindow::ForgetTooltip(GTWidget* widget) {
+    if (!m_tooltip) return;
+    for (GTWidget* w = m_tooltip->Target(); w; w = w->Parent()) {
+        if (w == widget) {
+            m_tooltip->Forget();
+            return;
+        }
+    }
 }
 
 // ---- size and painting ----

@@ -12,6 +12,8 @@
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 
+class GTTooltip;
+
 // A window of the client: a real window on the desktop whose whole content is one widget tree.
 // It turns the desktop's mouse, keyboard, size and paint messages into toolkit events and paint
 // passes, and handles the toolkit's posted messages (repaint, refresh, close, system commands).
@@ -94,6 +96,16 @@ public:
     // root's tree.
     void AddRefreshWidget(GTWidget* widget);
 
+    // Tooltips (GTWidget::SetTooltip): the widget whose tooltip the pointer is over, the hover
+    // widget or its nearest ancestor with a tooltip; nothing for none.
+    GTWidget* TooltipWidget();
+    // The window's tooltip; nothing until the pointer first rests on a widget with one.
+    GTTooltip* Tooltip() const { return m_tooltip.get(); }
+    // A widget of the tree changed its tooltip text.
+    void OnTooltipChanged(GTWidget* widget);
+    // `widget` leaves the tree or hides: a tooltip of it or of a widget below it closes.
+    void ForgetTooltip(GTWidget* widget);
+
     bool IsButtonHeld() const { return m_buttonHeld; }
     bool IsMouseCaptured() const { return m_mouseCaptured; }
 
@@ -129,6 +141,8 @@ protected:
 private:
     void SetCaptureNow();
     void ReleaseCaptureNow();
+    // Tells the tooltip which widget the pointer is over now.
+    void UpdateTooltip();
 
     GTRootWidget m_root;
     std::unique_ptr<platform::Window> m_host;
@@ -140,4 +154,5 @@ private:
     platform::CursorKind m_arrowCursor { platform::CursorKind::Arrow };
     platform::CursorKind m_cursor { platform::CursorKind::Arrow };
     std::vector<GTWidget*> m_refreshList;
+    std::unique_ptr<GTTooltip> m_tooltip;
 };
