@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/AsciiText.h"
 #include "base/FileUtils.h"
 #include "base/IniText.h"
 #include "base/PathUtils.h"
@@ -77,6 +78,19 @@ void WriteConfigInt(const std::string& file, const std::string& section, const s
 
 std::string ReadConfigString(const ConfigString& entry) {
     return ReadConfigString(entry.file, entry.section, entry.key, entry.defaultValue);
+}
+
+std::string ReadConfigUrl(const ConfigString& entry) {
+    const std::string value = ReadConfigString(entry);
+    std::size_t hostStart = 0;
+    for (std::string_view scheme : { "http://", "https://" }) {
+        if (StartsWithIgnoringCase(value, scheme)) hostStart = scheme.size();
+    }
+    bool usable = hostStart > 0 && hostStart < value.size() && value.find_first_of("/?#", hostStart) != hostStart;
+    for (unsigned char c : value) {
+        if (c <= ' ' || c == 0x7F) usable = false;
+    }
+    return usable ? value : entry.defaultValue;
 }
 
 int ReadConfigInt(const ConfigInt& entry) {

@@ -28,6 +28,10 @@ int ReadConfigInt(const ConfigInt& entry);
 void WriteConfigString(const ConfigString& entry, const std::string& value);
 void WriteConfigInt(const ConfigInt& entry, int value);
 
+// The value of an address key when it is an http:// or https:// address with a host and without
+// blanks, else the entry's default: a link never leads to a file, a script or a half-typed value.
+std::string ReadConfigUrl(const ConfigString& entry);
+
 // The integer a value reads as: blanks, a sign, then the leading decimal digits, wrapping at 32
 // bits; no digits read as 0 (exposed for its table test).
 int ParseProfileInt(const std::string& value);

@@ -37,6 +37,13 @@ inline constexpr const char* GAME_SERVICE_HOST = TLV_GAME_SERVICE_HOST;
 inline constexpr const char* PAYMENT_HOST_NAME = "pay.talvane.example";
 inline constexpr const char* RECHARGE_URL = "http://pay.talvane.example/v2/pay.php";
 inline constexpr const char* FORUM_URL = "http://bbs.talvane.example/forum.php";
+// The account service (an outside provider) keeps the account's own pages; the launcher's top
+// bar links to the news, the forum's front page and customer service.
+inline constexpr const char* ACCOUNT_INFO_URL = "http://account.talvane-id.example/index.php?r=site/MenuInfo";
+inline constexpr const char* MODIFY_PASSWORD_URL = "http://account.talvane-id.example/index.php?r=site/MenuAcctSafe";
+inline constexpr const char* NEWS_URL = "http://www.talvane.example/news/index";
+inline constexpr const char* LAUNCHER_FORUM_URL = "http://bbs.talvane.example/";
+inline constexpr const char* CUSTOMER_SERVICE_URL = "http://kf.talvane.example/kf";
 inline constexpr const char* CUSTOMER_CHAT_HOST_NAME = "wpa.customer-chat.example";
 
 // urls.config
@@ -55,6 +62,14 @@ inline constexpr ConfigString LOG_UNINSTALL_REASON { URLS_CONFIG, "URLS", "logun
                                                      TLV_GAME_SERVICE_HOST "/mc_rea" };
 inline constexpr ConfigString FLASH_TIP { URLS_CONFIG, "URLS", "flashtip", TLV_GAME_SERVICE_HOST "/mc_msg" };
 inline constexpr ConfigString VERSION_URL { URLS_CONFIG, "URLS", "version", TLV_GAME_SERVICE_HOST "/mc_version" };
+// The links the user follows, each replaceable by the operator. Read with ReadConfigUrl: a value
+// that is no http:// or https:// address reads as the built-in one.
+inline constexpr ConfigString ACCOUNT_INFO_LINK { URLS_CONFIG, "URLS", "accountinfourl", ACCOUNT_INFO_URL };
+inline constexpr ConfigString MODIFY_PASSWORD_LINK { URLS_CONFIG, "URLS", "modifypwdurl", MODIFY_PASSWORD_URL };
+inline constexpr ConfigString NEWS_LINK { URLS_CONFIG, "URLS", "newsurl", NEWS_URL };
+inline constexpr ConfigString LAUNCHER_FORUM_LINK { URLS_CONFIG, "URLS", "forumurl", LAUNCHER_FORUM_URL };
+inline constexpr ConfigString CUSTOMER_SERVICE_LINK { URLS_CONFIG, "URLS", "kefuurl", CUSTOMER_SERVICE_URL };
+inline constexpr ConfigString GAME_FORUM_LINK { URLS_CONFIG, "URLS", "gameforumurl", FORUM_URL };
 // Any value greater than 0 shows the first-run hint overlay.
 inline constexpr ConfigInt SHADOW_WND { URLS_CONFIG, "WINDOW", "shadowwnd", 1 };
 // Written only (1 when the game window was maximized); nobody reads it.

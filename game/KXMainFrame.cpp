@@ -132,6 +132,15 @@ bool KXMainFrame::CreateWidgets() {
     Root().AddChild(&m_noticeLink);
     m_noticeIcon.SetPicture(skin::PUSHMSG_ICON);
     Root().AddChild(&m_noticeIcon);
+    // The buttons are pictures only: each says what it does once the pointer rests on it.
+    for (auto [button, tip] : { std::pair<GTButton*, const char*> { &m_capture, "截图" },
+                                { &m_refresh, "刷新" },
+                                { &m_clearCache, "清除缓存" },
+                                { &m_minimize, "最小化" },
+                                { &m_maximize, "最大化" },
+                                { &m_restore, "还原" },
+                                { &m_close, "关闭" } })
+        button->SetTooltip(tip);
 
     // The screenshot-folder button shows after a capture, the notice icon with the ticker's first
     // step; the cache clearing has a button that nothing shows.
@@ -241,8 +250,11 @@ void KXMainFrame::OnNoticeData(const Json::Value& reply) { m_notices.OnNoticeDat
 void KXMainFrame::OnJsCallPopupWindow(const std::string& text) { m_notices.OnNoticeText(text); }
 
 void KXMainFrame::ShowNextNotice() {
-    if (std::optional<PushNotice> notice = m_notices.ShowNextNotice())
+    if (std::optional<PushNotice> notice = m_notices.ShowNextNotice()) {
         m_noticeLink.SetLink(notice->message, notice->link, NoticeLinkColor(notice->color));
+        // The ticker cuts a long notice at its width; the tooltip holds all of it.
+        m_noticeLink.SetTooltip(notice->message);
+    }
     m_noticeIcon.SetVisible(true);
 }
 

@@ -1,5 +1,6 @@
 #include "launcher/CDlgFrameTop.h"
 
+#include "base/Config.h"
 #include "gt/GTSkinNames.h"
 #include "gt/GTTextEngine.h"
 #include "platform/ShellOpen.h"
@@ -16,6 +17,9 @@ constexpr int WINDOW_BUTTONS_TOP = 8;
 constexpr int LINK_BUTTONS_RIGHT = 60;
 constexpr int LINK_BUTTONS_TOP = 33;
 constexpr int BUTTON_GAP = 5;
+// The notice about a link that did not open ends this far left of the news button.
+constexpr int LINK_NOTICE_WIDTH = 200;
+constexpr int LINK_NOTICE_GAP = 10;
 constexpr GTPoint GAME_AT { 240, 28 };
 constexpr int PAGE_BUTTON_GAP = 10;
 // Where the bar lies in the launcher's client area.
@@ -28,6 +32,10 @@ constexpr int GREETING_WEIGHT = 700;
 // Colours as the platform writes them, red in the low byte.
 constexpr GTColor GREETING_COLOR = 0x5E99C6;
 constexpr GTColor NAME_COLOR = 0x969696;
+constexpr int LINK_NOTICE_HEIGHT = 12;
+constexpr int LINK_NOTICE_WEIGHT = 400;
+
+constexpr std::uint32_t TIMER_LINK_NOTICE = 1;
 
 // Places `button` at its own size with its top-left corner at (x, y).
 void Place(GTButton& button, int x, int y) {
@@ -95,9 +103,15 @@ bool CDlgFrameTop::CreateWidgets() {
     m_name.SetTextFormat(GT_LABEL_FORMAT);
     Root().AddChild(&m_name);
 
-    m_news.Clicked.connect([](GTWidget*) { platform::ShellOpen(NEWS_URL); });
-    m_forum.Clicked.connect([](GTWidget*) { platform::ShellOpen(FORUM_URL); });
-    m_customerService.Clicked.connect([](GTWidget*) { platform::ShellOpen(CUSTOMER_SERVICE_URL); });
+    m_linkNotice.SetFont(LINK_NOTICE_HEIGHT, LINK_NOTICE_WEIGHT, FACE);
+    m_linkNotice.SetTextColor(GREETING_COLOR);
+    m_linkNotice.SetTextFormat(GT_DT_RIGHT | GT_DT_VCENTER | GT_DT_SINGLELINE | GT_DT_NOPREFIX | GT_DT_END_ELLIPSIS);
+    m_linkNotice.SetVisible(false);
+    Root().AddChild(&m_linkNotice);
+
+    m_news.Clicked.connect([this](GTWidget*) { OpenLink(config::NEWS_LINK); });
+    m_forum.Clicked.connect([this](GTWidget*) { OpenLink(config::LAUNCHER_FORUM_LINK); });
+    m_customerService.Clicked.connect([this](GTWidget*) { OpenLink(config::CUSTOMER_SERVICE_LINK); });
     m_game.Chosen.connect([this](GTWidget*) { SelectGamePage(); });
     m_platform.Chosen.connect([this](GTWidget*) { SelectPlatformPage(); });
     m_minimize.Clicked.connect(sigc::mem_fun(*this, &CDlgFrameTop::OnMinimize));
@@ -105,6 +119,15 @@ bool CDlgFrameTop::CreateWidgets() {
     m_maximize.Clicked.connect(sigc::mem_fun(*this, &CDlgFrameTop::OnMaximizeOrRestore));
     m_restore.Clicked.connect(sigc::mem_fun(*this, &CDlgFrameTop::OnMaximizeOrRestore));
     m_name.Clicked.connect(sigc::mem_fun(*this, &CDlgFrameTop::OnNameButton));
+    // The buttons are pictures only: each says what it does once the pointer rests on it.
+    for (auto [button, tip] : { std::pair<GTButton*, const char*> { &m_news, "新闻" },
+                                { &m_forum, "论坛" },
+                                { &m_customerService, "客服" },
+                                { &m_minimize, "最小化" },
+                                { &m_maximize, "最大化" },
+                                { &m_restore, "还原" },
+                                { &m_close, "关闭" } })
+        button->SetTooltip(tip);
     UpdateMaximizeButton();
     return true;
 }
@@ -124,10 +147,27 @@ void CDlgFrameTop::OnSize(int type, int width, int height) {
     Place(m_customerService, width - LINK_BUTTONS_RIGHT - m_customerService.Width(), LINK_BUTTONS_TOP);
     Place(m_forum, m_customerService.Geometry().left - BUTTON_GAP - m_forum.Width(), LINK_BUTTONS_TOP);
     Place(m_news, m_forum.Geometry().left - BUTTON_GAP - m_news.Width(), LINK_BUTTONS_TOP);
+    const int noticeRight = m_news.Geometry().left - LINK_NOTICE_GAP;
+    m_linkNotice.SetGeometry(
+        GTRect { noticeRight - LINK_NOTICE_WIDTH, LINK_BUTTONS_TOP, noticeRight, LINK_BUTTONS_TOP + m_news.Height() });
 
     Place(m_game, GAME_AT.x, GAME_AT.y);
     Place(m_platform, m_game.Geometry().right + PAGE_BUTTON_GAP, GAME_AT.y);
     UpdateMaximizeButton();
+}
+
+void CDlgFrameTop::OpenLink(const ConfigString& link) {
+    platform::OpenLink(ReadConfigUrl(link), [this](const std::string& message) {
+        m_linkNotice.SetText(message);
+        m_linkNotice.SetVisible(true);
+        SetTimer(TIMER_LINK_NOTICE, LINK_NOTICE_MS);
+    });
+}
+
+void CDlgFrameTop::OnTimer(std::uint32_t id) {
+    if (id != TIMER_LINK_NOTICE) return;
+    KillTimer(TIMER_LINK_NOTICE);
+    m_linkNotice.SetVisible(false);
 }
 
 void CDlgFrameTop::FollowFrame(const GTRect& frame) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ConfigKeys.h"
 #include "gt/GTBorder.h"
 #include "gt/GTButton.h"
 #include "gt/GTComboBoxEx.h"
@@ -68,10 +69,9 @@ public:
     // Pixels of exactly this colour are fully transparent; all others show at this alpha.
     static constexpr GTColor COLOR_KEY = GTRgb(255, 0, 255);
     static constexpr std::uint8_t ALPHA = 180;
-    // The pages the link buttons open in the user's browser.
-    static constexpr const char* NEWS_URL = "http://www.talvane.example/news/index";
-    static constexpr const char* FORUM_URL = "http://bbs.talvane.example/";
-    static constexpr const char* CUSTOMER_SERVICE_URL = "http://kf.talvane.example/kf";
+    // The link buttons open urls.config [URLS] newsurl, forumurl and kefuurl (read at each click)
+    // in the user's browser. When no browser starts, the notice left of them says so for this long.
+    static constexpr std::uint32_t LINK_NOTICE_MS = 4000;
 
     explicit CDlgFrameTop(CDlgFrameTopOwner& owner);
 
@@ -97,6 +97,7 @@ public:
 
     GTBorder& Background() { return m_background; }
     GTLabel& Greeting() { return m_greeting; }
+    GTLabel& LinkNotice() { return m_linkNotice; }
     GTComboBoxEx& NameButton() { return m_name; }
     GTButton& CloseButton() { return m_close; }
     GTButton& MaximizeButton() { return m_maximize; }
@@ -120,6 +121,7 @@ public:
     int OnHitTest(int x, int y) override;
     bool OnNcMouseDown(int zone, const platform::MouseInput& input) override;
     void OnMove(int x, int y) override;
+    void OnTimer(std::uint32_t id) override;
 
 protected:
     // The bar is drawn inside the launcher's window, over its page.
@@ -131,6 +133,7 @@ private:
     void OnCloseButton(GTWidget*);
     void OnMaximizeOrRestore(GTWidget*);
     void OnNameButton(GTWidget*);
+    void OpenLink(const ConfigString& link);
 
     CDlgFrameTopOwner& m_owner;
     std::string m_account;
@@ -148,5 +151,6 @@ private:
     GTButton m_maximize;
     GTButton m_restore;
     GTLabel m_greeting;
+    GTLabel m_linkNotice;
     GTComboBoxEx m_name;
 };

@@ -27,11 +27,12 @@ std::uint32_t PopupStyle(bool resizable) {
 }
 
 PopupRequest AccountInfoPopup() {
-    return PopupRequest { ACCOUNT_INFO_URL, ACCOUNT_POPUP_WIDTH, ACCOUNT_POPUP_HEIGHT, true };
+    return PopupRequest { ReadConfigUrl(config::ACCOUNT_INFO_LINK), ACCOUNT_POPUP_WIDTH, ACCOUNT_POPUP_HEIGHT, true };
 }
 
 PopupRequest ModifyPasswordPopup() {
-    return PopupRequest { MODIFY_PASSWORD_URL, ACCOUNT_POPUP_WIDTH, ACCOUNT_POPUP_HEIGHT, true };
+    return PopupRequest { ReadConfigUrl(config::MODIFY_PASSWORD_LINK), ACCOUNT_POPUP_WIDTH, ACCOUNT_POPUP_HEIGHT,
+                          true };
 }
 
 PopupRequest FeedbackPopup() {

@@ -74,11 +74,8 @@ inline constexpr const char* LAUNCHER_POPUP_TITLE = "Talvane欢迎您";
 inline constexpr std::uint32_t LAUNCHER_POPUP_EX_STYLE = 0x80;  // tool window
 std::uint32_t PopupStyle(bool resizable);
 
-// The account service (an outside provider) keeps the account's own pages.
-inline constexpr const char* ACCOUNT_INFO_URL = "http://account.talvane-id.example/index.php?r=site/MenuInfo";
-inline constexpr const char* MODIFY_PASSWORD_URL = "http://account.talvane-id.example/index.php?r=site/MenuAcctSafe";
-
-// The account-information and password pages: 1014 × 713, resizable.
+// The account-information and password pages (urls.config [URLS] accountinfourl and modifypwdurl,
+// read at each use): 1014 × 713, resizable.
 PopupRequest AccountInfoPopup();
 PopupRequest ModifyPasswordPopup();
 // The feedback page, urls.config [URLS] suggesturl: 469 × 415, fixed size.

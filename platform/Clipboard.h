@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -24,5 +25,14 @@ bool SetClipboardImage(const std::uint32_t* pixels, int width, int height, int s
 // The picture the clipboard holds, whoever put it there; nothing when it holds none. Runs the
 // main loop while the clipboard's owner answers. User-interface thread.
 std::optional<ClipboardImage> ReadClipboardImage();
+
+// Replaces what the desktop's clipboard holds by UTF-8 text, which stays there while the program
+// runs and nothing else takes the clipboard. False when there is no clipboard (no display).
+// User-interface thread.
+bool SetClipboardText(const std::string& text);
+
+// The text the clipboard holds, whoever put it there; nothing when it holds none. Runs the main
+// loop while the clipboard's owner answers. User-interface thread.
+std::optional<std::string> ReadClipboardText();
 
 }  // namespace platform

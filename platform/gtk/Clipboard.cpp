@@ -5,6 +5,14 @@
 #include "platform/gtk/RgbPixbuf.h"
 
 namespace platform {
+namespace {
+
+GtkClipboard* DesktopClipboard() {
+    GdkDisplay* display = gdk_display_get_default();
+    return display ? gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD) : nullptr;
+}
+
+}  // namespace
 
 bool SetClipboardImage(const std::uint32_t* pixels, int width, int height, int stride) {
     if (!pixels || width < 1 || height < 1 || stride < width) return false;
@@ -44,6 +52,22 @@ std::optional<ClipboardImage> ReadClipboardImage() {
     g_object_unref(pixbuf);
     if (image.pixels.empty()) return std::nullopt;
     return image;
+}
+
+bool SetClipboardText(const std::string& text) {
+    GtkClipboard* clipboard = DesktopClipboard();
+    if (!clipboard) return false;
+    gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
+    return true;
+}
+
+std::optional<std::string> ReadClipboardText() {
+    GtkClipboard* clipboard = DesktopClipboard();
+    gchar* text = clipboard ? gtk_clipboard_wait_for_text(clipboard) : nullptr;
+    if (!text) return std::nullopt;
+    std::string result = text;
+    g_free(text);
+    return result;
 }
 
 }  // namespace platform

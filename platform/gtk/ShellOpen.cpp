@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/Clipboard.h"
+
 namespace platform {
 namespace {
 
@@ -33,6 +35,13 @@ bool OpenWithDefaultHandler(const std::string& target) {
 bool ShellOpen(const std::string& target) {
     if (Opener()) return Opener()(target);
     return OpenWithDefaultHandler(target);
+}
+
+bool OpenLink(const std::string& url, const std::function<void(const std::string& message)>& tell) {
+    if (ShellOpen(url)) return true;
+    SetClipboardText(url);
+    if (tell) tell(LINK_NOT_OPENED_MESSAGE);
+    return false;
 }
 
 ScopedShellOpener::ScopedShellOpener(std::function<bool(const std::string&)> opener) : m_previous(Opener()) {

@@ -227,6 +227,54 @@ TEST_F(ConfigFiles, ReadsAreFreshCaseInsensitiveAndCut) {
     EXPECT_EQ(ReadConfigInt(config::SHADOW_WND), 1);  // an empty value reads as the default
 }
 
+TEST_F(ConfigFiles, EachLinkTakesItsOwnKeyAndOnlyAWebAddress) {
+    struct Link {
+        const ConfigString& entry;
+        const char* key;
+        const char* builtIn;
+    };
+    const Link links[] = {
+        { config::ACCOUNT_INFO_LINK, "accountinfourl", "http://account.talvane-id.example/index.php?r=site/MenuInfo" },
+        { config::MODIFY_PASSWORD_LINK, "modifypwdurl",
+          "http://account.talvane-id.example/index.php?r=site/MenuAcctSafe" },
+        { config::NEWS_LINK, "newsurl", "http://www.talvane.example/news/index" },
+        { config::LAUNCHER_FORUM_LINK, "forumurl", "http://bbs.talvane.example/" },
+        { config::CUSTOMER_SERVICE_LINK, "kefuurl", "http://kf.talvane.example/kf" },
+        { config::GAME_FORUM_LINK, "gameforumurl", "http://bbs.talvane.example/forum.php" },
+    };
+    struct Value {
+        const char* written;  // nullptr: no line for the key
+        bool taken;
+    };
+    const Value values[] = {
+        { nullptr, false },
+        { "", false },
+        { "http://127.0.0.1:8080/page?id=1", true },
+        { "HTTPS://operator.example/", true },
+        { "ftp://operator.example/", false },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "operator.example/page", false },
+        { "http://", false },
+        { "http:///path", false },
+        { "http://operator.example/a page", false },
+    };
+    for (const Link& link : links) {
+        EXPECT_EQ(link.entry.key, std::string(link.key));
+        for (const Value& value : values) {
+            SCOPED_TRACE(std::string(link.key) + "=" + (value.written ? value.written : "(none)"));
+            // Every other link's key carries an address of its own: a link reads its key only.
+            std::string text = "[URLS]\n";
+            for (const Link& other : links) {
+                if (&other != &link) text += std::string(other.key) + "=http://other.example/" + other.key + "\n";
+            }
+            if (value.written) text += std::string(link.key) + "=" + value.written + "\n";
+            dir.Write("urls.config", text);
+            EXPECT_EQ(ReadConfigUrl(link.entry), value.taken ? value.written : link.builtIn);
+        }
+    }
+}
+
 TEST_F(ConfigFiles, WritesCreateTheFileAndKeepEverythingElse) {
     WriteConfigString(config::APP_COOKIE, "token=1;x");
     EXPECT_EQ(dir.Read("urls.config"), "[APP]\ncookie=token=1;x\n");

@@ -151,7 +151,6 @@ class DemoOperatorTest(unittest.TestCase):
 
     def test_pages_are_served_in_chinese_and_everything_they_link_resolves(self):
         keys = header_constants("base/ConfigKeys.h")
-        commands = header_constants("launcher/LauncherCommands.h")
         recharge = on_operator(keys["RECHARGE_URL"])
         # The recharge page's address keeps the payment host's name: the client keeps such a
         # page in a window of its own.
@@ -164,8 +163,8 @@ class DemoOperatorTest(unittest.TestCase):
             (on_operator(keys["TLV_GAME_WEB_HOST"] + "/auth/mclient/mc_logout.php"), ["/mclient.html"]),
             (recharge, ["充值", keys["PAYMENT_HOST_NAME"]]),
             (on_operator(keys["FORUM_URL"]), ["论坛"]),
-            (on_operator(commands["ACCOUNT_INFO_URL"]), ["账号详情"]),
-            (on_operator(commands["MODIFY_PASSWORD_URL"]), ["修改密码"]),
+            (on_operator(keys["ACCOUNT_INFO_URL"]), ["账号详情"]),
+            (on_operator(keys["MODIFY_PASSWORD_URL"]), ["修改密码"]),
             ("/game.html?from=hall&client=1051&rpid=5000&ipid=127.0.0.1&v=1", ["function tlv_wd_open("]),
         ]
         for path, markers in cases:
@@ -180,6 +179,26 @@ class DemoOperatorTest(unittest.TestCase):
                 for link in re.findall(r'(?:src|href)="(/[^"]*)"', text):
                     self.assertEqual(self.operator.get(link.replace("&amp;", "&"))[0], 200, link)
         self.assertEqual(self.operator.get("/index.php?r=site/Nothing")[0], 404)
+
+    def test_every_link_key_names_a_page_of_this_operator(self):
+        with open(self.urls_config, "rb") as file:
+            text = file.read().decode("latin-1")
+        base = "http://127.0.0.1:%d" % self.operator.port
+        cases = [("accountinfourl", "账号详情"), ("modifypwdurl", "修改密码"), ("newsurl", "新闻"),
+                 ("forumurl", "论坛"), ("kefuurl", "客服"), ("gameforumurl", "论坛")]
+        # Every key the client reads as a link is written, and each is one the client knows.
+        with open(os.path.join(ARGS.source, "base/ConfigKeys.h"), encoding="utf-8") as file:
+            client_keys = re.findall(r'ConfigString \w+_LINK \{ URLS_CONFIG, "URLS", "(\w+)"', file.read())
+        self.assertEqual(sorted(client_keys), sorted(key for key, _ in cases))
+        for key, marker in cases:
+            with self.subTest(key=key):
+                written = re.search(r"^%s=(.*)$" % key, text, re.MULTILINE)
+                self.assertIsNotNone(written, key)
+                self.assertTrue(written.group(1).startswith(base + "/"), written.group(1))
+                status, content_type, body = self.operator.get(written.group(1)[len(base):])
+                self.assertEqual(status, 200)
+                self.assertEqual(content_type, "text/html; charset=utf-8")
+                self.assertIn(marker, body.decode("utf-8"))
 
     def test_the_platform_page_greets_the_account_only_when_its_address_is_signed(self):
         cases = [

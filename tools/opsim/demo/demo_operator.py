@@ -15,7 +15,9 @@ Pages (templates in pages/, served without caching):
     /auth/mclient/mc_feedback.php   the feedback page (suggesturl); a POST thanks the player
     /auth/mclient/mc_logout.php     the logout page: back to the login page
     /v2/pay.php, /index.php?r=site/MenuInfo, /index.php?r=site/MenuAcctSafe, /forum.php
-                                    the recharge, account, password and forum pages
+                                    the recharge, account (accountinfourl), password
+                                    (modifypwdurl) and forum (forumurl, gameforumurl) pages
+    /news.php, /kefu.php            the news (newsurl) and customer-service (kefuurl) pages
 Every page is also served below "/" + the name of the host that carries it in the client's
 built-in addresses (OUTSIDE_HOSTS), for instance /pay.talvane.example/v2/pay.php: such an
 address reaches this operator on 127.0.0.1 and still names its host, which is what the client
@@ -90,6 +92,8 @@ PAGES = {
     "/v2/pay.php": "pay.html",
     "/index.php": None,        # the account service: its page follows the query's "r"
     "/forum.php": "forum.html",
+    "/news.php": "news.html",
+    "/kefu.php": "kefu.html",
 }
 ACCOUNT_SERVICE_PAGES = {"site/MenuInfo": "account.html", "site/MenuAcctSafe": "password.html"}
 # The one page that takes a POST.
@@ -266,7 +270,13 @@ class DemoOperator:
                 ("logstat", base + "/mc_log"),
                 ("loguninstallreson", base + "/mc_rea"),
                 ("flashtip", base + "/mc_msg"),
-                ("version", base + "/mc_version")]
+                ("version", base + "/mc_version"),
+                ("accountinfourl", base + "/index.php?r=site/MenuInfo"),
+                ("modifypwdurl", base + "/index.php?r=site/MenuAcctSafe"),
+                ("newsurl", base + "/news.php"),
+                ("forumurl", base + "/forum.php"),
+                ("kefuurl", base + "/kefu.php"),
+                ("gameforumurl", base + "/forum.php")]
 
     def listening(self, sim, port):
         """Called once the port is bound, before the port file is written."""

@@ -14,8 +14,9 @@ exit status 2:
     - a file without a [URLS] section (an empty file, binary garbage, any other text);
     - a [URLS] without loginurl, or with an empty one: the login window would have nothing to show;
     - an address key (ADDRESS_KEYS: every key of [URLS] that the client reads) whose value is not
-      an http:// or https:// address with a host and without white space. Only kxmainurl may be
-      empty, as its built-in default is; an absent key takes the client's built-in default;
+      an http:// or https:// address with a host and without white space. Only kxmainurl and the
+      links (LINK_KEYS) may be empty: the client then uses its built-in address; an absent key
+      takes the client's built-in default;
     - a line of [URLS] that is neither blank, a ";" comment nor key=value: it most likely was
       meant to set a key, and the client would silently use the default instead.
 Keys the client does not read are copied unchecked: it never loads them, and an operator's file
@@ -50,10 +51,13 @@ MAX_BYTES = 1024 * 1024
 PROGRAM = "tlv.sh run"
 
 # The keys of [URLS] that the client reads; every one is an address.
+# The links the user follows (account pages, news, forums, customer service): the client reads
+# an empty value, or one that is no web address, as its built-in link.
+LINK_KEYS = ("accountinfourl", "modifypwdurl", "newsurl", "forumurl", "kefuurl", "gameforumurl")
 ADDRESS_KEYS = ("loginurl", "kxmainurl", "gameviewurl", "suggesturl", "mainpage", "resourceurl", "logstat",
-                "loguninstallreson", "flashtip", "version")
+                "loguninstallreson", "flashtip", "version") + LINK_KEYS
 # The address keys whose empty value is the client's own default.
-MAY_BE_EMPTY = ("kxmainurl",)
+MAY_BE_EMPTY = ("kxmainurl",) + LINK_KEYS
 # The keys that the client writes into its urls.config, by section.
 CLIENT_KEYS = (("WINDOW", ("shadowwnd", "maximize-window")), ("APP", ("cookie",)))
 
