@@ -15,12 +15,13 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
 import xml.etree.ElementTree as ElementTree
+
+from simprocess import SimulatorProcess
 
 ARGS = None
 OPENER = urllib.request.build_opener(urllib.request.ProxyHandler({}))
@@ -30,54 +31,24 @@ AUTO_DRIVE_VARIABLE = "TLV_DEMO_AUTO_DRIVE"
 AUTO_DRIVE_SCRIPT = b'<script src="/demo/auto.js"></script>\n'
 
 
-def wait_until(predicate, seconds=10.0):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return predicate()
-
-
-class Operator:
+class Operator(SimulatorProcess):
     """opsim.py --demo as a child process, stopped when its standard input closes."""
 
     def __init__(self, urls_config=None, edition=None, edition_file=None, auto_drive=None, environment=None):
         """environment: variables added to this process's environment, from which the
         auto-drive's variable is taken out first (it switches the drive on)."""
-        self._dir = tempfile.TemporaryDirectory()
-        self._port_file = os.path.join(self._dir.name, "port")
-        command = [sys.executable, ARGS.opsim, "--demo", ARGS.resources, "--port-file", self._port_file,
-                   "--exit-on-stdin-eof"]
+        arguments = ["--demo", ARGS.resources]
         if urls_config:
-            command += ["--urls-config", urls_config]
+            arguments += ["--urls-config", urls_config]
         if edition:
-            command += ["--demo-edition", str(edition)]
+            arguments += ["--demo-edition", str(edition)]
         if edition_file:
-            command += ["--demo-edition-file", edition_file]
+            arguments += ["--demo-edition-file", edition_file]
         if auto_drive is not None:
-            command += ["--demo-auto-drive", auto_drive]
+            arguments += ["--demo-auto-drive", auto_drive]
         env = {name: value for name, value in os.environ.items() if name != AUTO_DRIVE_VARIABLE}
         env.update(environment or {})
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        wait_until(lambda: os.path.exists(self._port_file) or self.process.poll() is not None)
-        self.port = 0
-        if os.path.exists(self._port_file):
-            with open(self._port_file) as file:
-                self.port = int(file.read())
-
-    def close(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.process.stderr.close()
-        self._dir.cleanup()
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
+        super().__init__(ARGS.opsim, arguments, env)
 
     def get(self, path, data=None):
         """(status, content type, body) of a GET, or of a POST with data."""

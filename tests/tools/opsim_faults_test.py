@@ -17,24 +17,16 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.error
 import urllib.request
+
+from simprocess import SimulatorProcess
 
 ARGS = None
 OPENER = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 BODY = b"resource body\n"
 SILENCE_SECONDS = 1.0
-
-
-def wait_until(predicate, seconds=10.0):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return predicate()
 
 
 def free_port():
@@ -43,34 +35,14 @@ def free_port():
         return probe.getsockname()[1]
 
 
-class Simulator:
+class Simulator(SimulatorProcess):
     """opsim.py --root DIR as a child process, stopped when its standard input closes."""
 
     def __init__(self, root, port=None):
-        self._dir = tempfile.TemporaryDirectory()
-        port_file = os.path.join(self._dir.name, "port")
-        command = [sys.executable, ARGS.opsim, "--root", root, "--port-file", port_file, "--exit-on-stdin-eof"]
+        arguments = ["--root", root]
         if port is not None:
-            command += ["--port", str(port)]
-        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
-        wait_until(lambda: os.path.exists(port_file) or self.process.poll() is not None)
-        self.port = 0
-        if os.path.exists(port_file):
-            with open(port_file) as file:
-                self.port = int(file.read())
-
-    def close(self):
-        """Stops the process; its exit status and what it wrote to stderr."""
-        self.process.stdin.close()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        errors = self.process.stderr.read().decode("utf-8", "replace")
-        self.process.stderr.close()
-        self._dir.cleanup()
-        return self.process.returncode, errors
+            arguments += ["--port", str(port)]
+        super().__init__(ARGS.opsim, arguments)
 
     def control(self, method, name, body=None):
         """(status, JSON reply) of a control call."""
