@@ -278,14 +278,14 @@ void KXMainFrame::OnNewWindow(NewWindowRule rule, NewWindowTarget& target, bool&
 }
 
 void KXMainFrame::OpenNewWindowPopup(const NewWindowDecision& decision, NewWindowTarget& target, bool& cancel) {
-    PopupHost::Spec spec;
-    spec.width = decision.width;
-    spec.height = decision.height;
-    spec.caption = KXPopupFrame::DEFAULT_CAPTION;
-    spec.topmost = decision.topmost;
+    PopupHost::Options options;
+    options.width = decision.width;
+    options.height = decision.height;
+    options.caption = KXPopupFrame::DEFAULT_CAPTION;
+    options.topmost = decision.topmost;
     const NewWindowRule rule = decision.rule;
     KXPopupFrame* popup = m_popups.Open(
-        *this, spec,
+        *this, options,
         [this, rule](KXPopupFrame&, NewWindowTarget& next, bool& cancel, const std::string& url) {
             OnNewWindow(rule, next, cancel, url);
         },

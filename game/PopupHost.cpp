@@ -4,11 +4,12 @@
 
 #include "base/ClientLog.h"
 
-KXPopupFrame* PopupHost::Open(GTWindow& owner, const Spec& spec, KXPopupFrame::NewWindowHook hook, const char* what) {
+KXPopupFrame* PopupHost::Open(GTWindow& owner, const Options& options, KXPopupFrame::NewWindowHook hook,
+                              const char* what) {
     auto popup = std::make_shared<KXPopupFrame>();
     // A window that could not be made is no window: the request is refused, nothing kept.
-    if (!popup->CreateHostWindow(GTRect::FromSize(0, 0, spec.width, spec.height), spec.caption.c_str(), spec.exStyle,
-                                 spec.style, nullptr)) {
+    if (!popup->CreateHostWindow(GTRect::FromSize(0, 0, options.width, options.height), options.caption.c_str(),
+                                 options.exStyle, options.style, nullptr)) {
         LogClientEvent(std::string(what) + ": a pop-up window could not be made");
         return nullptr;
     }
@@ -16,9 +17,9 @@ KXPopupFrame* PopupHost::Open(GTWindow& owner, const Spec& spec, KXPopupFrame::N
     popup->SetNewWindowHook(std::move(hook));
     popup->CentreWindow(&owner);
     popup->ShowWindow(platform::SW_SHOW);
-    if (spec.topmost) popup->ModifyStyleEx(0, platform::WS_EX_TOPMOST);
+    if (options.topmost) popup->ModifyStyleEx(0, platform::WS_EX_TOPMOST);
     m_popups.push_back(popup);
-    if (!spec.url.empty()) popup->Navigate(spec.url);
+    if (!options.url.empty()) popup->Navigate(options.url);
     popup->BringToFront();
     return popup.get();
 }

@@ -13,7 +13,7 @@
 class PopupHost {
 public:
     // How a pop-up is made.
-    struct Spec {
+    struct Options {
         int width { 0 };
         int height { 0 };
         std::string caption;
@@ -33,7 +33,7 @@ public:
     // A pop-up owned by `owner` (who hears of its end), whose pages' new windows go to `hook`,
     // centred on `owner`, shown in front and kept. Null when the desktop refused the window:
     // nothing is kept then, and the refusal is logged under `what`.
-    KXPopupFrame* Open(GTWindow& owner, const Spec& spec, KXPopupFrame::NewWindowHook hook, const char* what);
+    KXPopupFrame* Open(GTWindow& owner, const Options& options, KXPopupFrame::NewWindowHook hook, const char* what);
     // Forgets `popup` after its end was reported; it goes once the caller's call is over. False
     // when it is none of these.
     bool Release(const KXPopupFrame* popup);

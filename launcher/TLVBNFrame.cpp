@@ -548,15 +548,15 @@ void TLVBNFrame::OnHintTimer() {
 // ---- pop-ups and new windows ----
 
 KXPopupFrame* TLVBNFrame::OpenPopup(const std::string& url, int width, int height, bool resizable) {
-    PopupHost::Spec spec;
-    spec.width = CapPopupWidth(width, WorkAreaWidth());
-    spec.height = height;
-    spec.caption = LAUNCHER_POPUP_TITLE;
-    spec.exStyle = LAUNCHER_POPUP_EX_STYLE;
-    spec.style = PopupStyle(resizable);
-    spec.url = url;
+    PopupHost::Options options;
+    options.width = CapPopupWidth(width, WorkAreaWidth());
+    options.height = height;
+    options.caption = LAUNCHER_POPUP_TITLE;
+    options.exStyle = LAUNCHER_POPUP_EX_STYLE;
+    options.style = PopupStyle(resizable);
+    options.url = url;
     return m_popups.Open(
-        *this, spec,
+        *this, options,
         [this](KXPopupFrame&, NewWindowTarget& target, bool& cancel, const std::string& address) {
             OnNewWindow(target, cancel, address);
         },
