@@ -30,3 +30,5 @@ constexpr std::uint32_t TIMER_LOAD_PAGE = 2359;
 constexpr std::uint32_t TIMER_NOTICE_ROTATE = 2400;
 constexpr std::uint32_t TIMER_CAPTURE_HINT = 2401;
 constexpr std::uint32_t TIMER_NOTICE_REFRESH = 2402;
+// Ends the "no browser opened" line in the notice ticker's place.
+constexpr std::uint32_t TIMER_LINK_NOTICE = 2403;

@@ -37,6 +37,8 @@ constexpr int TITLE_FONT_HEIGHT = 20;
 constexpr int TITLE_FONT_WEIGHT = 700;
 constexpr GTColor TITLE_COLOR = 0xA5C0D1;
 constexpr unsigned TITLE_FORMAT = GT_DT_SINGLELINE | GT_DT_NOPREFIX | GT_DT_END_ELLIPSIS;
+constexpr int LINK_NOTICE_FONT_HEIGHT = 16;
+constexpr int LINK_NOTICE_FONT_WEIGHT = 400;
 
 // The page function the recharge button calls, with the recharge window's size, the page and
 // its target.
@@ -129,7 +131,13 @@ bool KXMainFrame::CreateWidgets() {
     m_title.SetTextFormat(TITLE_FORMAT);
     Root().AddChild(&m_title);
     m_noticeLink.SetFont(FACE);
+    m_noticeLink.SetFollow([this](const std::string& target) { OpenLink(target); });
     Root().AddChild(&m_noticeLink);
+    m_linkNotice.SetFont(LINK_NOTICE_FONT_HEIGHT, LINK_NOTICE_FONT_WEIGHT, FACE);
+    m_linkNotice.SetTextColor(TITLE_COLOR);
+    m_linkNotice.SetTextFormat(TITLE_FORMAT | GT_DT_VCENTER);
+    m_linkNotice.SetVisible(false);
+    Root().AddChild(&m_linkNotice);
     m_noticeIcon.SetPicture(skin::PUSHMSG_ICON);
     Root().AddChild(&m_noticeIcon);
     // The buttons are pictures only: each says what it does once the pointer rests on it.
@@ -191,6 +199,7 @@ void KXMainFrame::OnSize(int type, int width, int height) {
     m_restore.SetVisible(layout.restoreVisible);
     m_title.SetGeometry(layout.title);
     m_noticeLink.SetGeometry(layout.noticeLink);
+    m_linkNotice.SetGeometry(layout.noticeLink);
     m_noticeIcon.SetGeometry(layout.noticeIcon);
     m_view.MoveWindow(layout.gameView);
     const GTRect& r = layout.region;
@@ -208,6 +217,12 @@ bool KXMainFrame::OnNcMouseDown(int zone, const platform::MouseInput& input) {
 }
 
 void KXMainFrame::OnTimer(std::uint32_t id) {
+    if (id == TIMER_LINK_NOTICE) {
+        KillTimer(TIMER_LINK_NOTICE);
+        m_linkNotice.SetVisible(false);
+        m_noticeLink.SetVisible(true);
+        return;
+    }
     switch (m_schedule.OnTimer(id)) {
         case GameFrameSchedule::Action::LOAD_PAGE: LoadGamePage(); break;
         case GameFrameSchedule::Action::SHOW_NEXT_NOTICE: ShowNextNotice(); break;
@@ -270,7 +285,7 @@ void KXMainFrame::OnNewWindow(NewWindowRule rule, NewWindowTarget& target, bool&
     switch (decision.action) {
         case NewWindowAction::OPEN_IN_BROWSER:
             cancel = true;
-            platform::ShellOpen(url);
+            OpenLink(url);
             break;
         case NewWindowAction::CANCEL: cancel = true; break;
         case NewWindowAction::OPEN_POPUP: OpenNewWindowPopup(decision, target, cancel); break;
@@ -401,7 +416,16 @@ void KXMainFrame::OnCharge(GTWidget*) {
     m_view.CallScript(RECHARGE_FUNCTION, { RECHARGE_WIDTH, RECHARGE_HEIGHT, config::RECHARGE_URL, RECHARGE_TARGET });
 }
 
-void KXMainFrame::OnForum(GTWidget*) { platform::ShellOpen(config::FORUM_URL); }
+void KXMainFrame::OnForum(GTWidget*) { OpenLink(ReadConfigUrl(config::GAME_FORUM_LINK)); }
+
+void KXMainFrame::OpenLink(const std::string& url) {
+    platform::OpenLink(url, [this](const std::string& message) {
+        m_linkNotice.SetText(message);
+        m_linkNotice.SetVisible(true);
+        m_noticeLink.SetVisible(false);
+        SetTimer(TIMER_LINK_NOTICE, LINK_NOTICE_MS);
+    });
+}
 
 void KXMainFrame::OnCustom(GTWidget*) { OpenFeedbackWindow(ReadConfigString(config::SUGGEST_URL), FEEDBACK_CAPTION); }
 

@@ -56,6 +56,10 @@ class Value;
 // Its maximised size and place are the window manager's (the work area of its monitor); its
 // smallest size (1013 x 693) is a geometry hint. Enter is handled by the page itself: the view
 // hosts no plug-ins, so there is no plug-in window to pass it to.
+//
+// Links leave for the user's browser: the forum button ([URLS] gameforumurl, read at each click),
+// a notice's link and pages' windows meant for the browser. When no browser opens, the address
+// is copied and a line in the ticker's place says so for LINK_NOTICE_MS.
 class KXMainFrame : public GTWindow {
 public:
     // The title bar's text and the feedback window's caption.
@@ -64,6 +68,7 @@ public:
     // The feedback window's size.
     static constexpr int FEEDBACK_WIDTH = 469;
     static constexpr int FEEDBACK_HEIGHT = 415;
+    static constexpr std::uint32_t LINK_NOTICE_MS = 4000;
 
     KXMainFrame();
     ~KXMainFrame() override;
@@ -129,6 +134,7 @@ public:
     GTButton& CloseButton() { return m_close; }
     GTLabel& TitleLabel() { return m_title; }
     GTLinkLabel& NoticeLink() { return m_noticeLink; }
+    GTLabel& LinkNotice() { return m_linkNotice; }
     GTPicture& NoticeIcon() { return m_noticeIcon; }
     const NoticeBoard& Notices() const { return m_notices; }
     // The pop-ups opened for pages' new windows, and the feedback window (or null).
@@ -173,6 +179,8 @@ private:
     // Button handlers.
     void OnCharge(GTWidget*);
     void OnForum(GTWidget*);
+    // Opens `url` in the user's browser, or says that it could not.
+    void OpenLink(const std::string& url);
     void OnCustom(GTWidget*);
     void OnCapture(GTWidget*) { OnCaptureClicked(); }
     void OnCaptureFolder(GTWidget*);
@@ -200,6 +208,8 @@ private:
     GTButton m_close;
     GTLabel m_title;
     GTLinkLabel m_noticeLink;
+    // Stands in the ticker's place for LINK_NOTICE_MS when a link found no browser.
+    GTLabel m_linkNotice;
     GTPicture m_noticeIcon;
 
     NoticeBoard m_notices;

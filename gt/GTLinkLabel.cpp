@@ -74,7 +74,11 @@ void GTLinkLabel::OnMouseUp(const GTEvent& event, bool cancelled) {
     // Copies: opening a page may run the main loop, and the links may change meanwhile.
     std::vector<Link> links = m_links;
     for (const Link& link : links) {
-        if (link.hitRect.Contains(event.x, event.y) && !link.target.empty()) platform::ShellOpen(link.target);
+        if (!link.hitRect.Contains(event.x, event.y) || link.target.empty()) continue;
+        if (m_follow)
+            m_follow(link.target);
+        else
+            platform::ShellOpen(link.target);
     }
 }
 

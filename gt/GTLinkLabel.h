@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gt/GTFont.h"
@@ -31,6 +33,9 @@ public:
     void SetFont(const std::string& face);
     const GTFont& Font() const { return m_font; }
     bool IsHover() const { return m_hover; }
+    // What a click on a link does with its target; opening it in the user's browser (ShellOpen)
+    // unless a window set its own, which can then say when no browser opened.
+    void SetFollow(std::function<void(const std::string& target)> follow) { m_follow = std::move(follow); }
 
     // Overridden from GTWidget:
     void PaintSelf(GTPainter& painter) override;
@@ -48,4 +53,5 @@ private:
     GTFont m_font;
     std::string m_fontFace;
     bool m_hover { false };
+    std::function<void(const std::string& target)> m_follow;
 };

@@ -156,8 +156,10 @@ void CDlgFrameTop::OnSize(int type, int width, int height) {
     UpdateMaximizeButton();
 }
 
-void CDlgFrameTop::OpenLink(const ConfigString& link) {
-    platform::OpenLink(ReadConfigUrl(link), [this](const std::string& message) {
+void CDlgFrameTop::OpenLink(const ConfigString& link) { OpenLink(ReadConfigUrl(link)); }
+
+void CDlgFrameTop::OpenLink(const std::string& url) {
+    platform::OpenLink(url, [this](const std::string& message) {
         m_linkNotice.SetText(message);
         m_linkNotice.SetVisible(true);
         SetTimer(TIMER_LINK_NOTICE, LINK_NOTICE_MS);

@@ -94,6 +94,9 @@ public:
     void SelectPlatformPage();
     // Shows restore while the owner is maximised, maximise otherwise, at the same place.
     void UpdateMaximizeButton();
+    // Opens `url` in the user's browser; when none opens, the address is copied and the notice
+    // left of the link buttons says so for LINK_NOTICE_MS.
+    void OpenLink(const std::string& url);
 
     GTBorder& Background() { return m_background; }
     GTLabel& Greeting() { return m_greeting; }

@@ -568,7 +568,10 @@ void TLVBNFrame::OnNewWindow(NewWindowTarget& target, bool& cancel, const std::s
     switch (decision.action) {
         case NewWindowAction::OPEN_IN_BROWSER:
             cancel = true;
-            platform::ShellOpen(url);
+            if (m_topBar)
+                m_topBar->OpenLink(url);
+            else
+                platform::ShellOpen(url);
             break;
         case NewWindowAction::CANCEL: cancel = true; break;
         case NewWindowAction::OPEN_POPUP:

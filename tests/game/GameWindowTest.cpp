@@ -338,6 +338,31 @@ TEST_F(GameWindowTest, TheBottomBarRechargesThroughThePageAndOpensTheForumInTheB
     EXPECT_EQ(opened, std::vector<std::string> { config::FORUM_URL });
 }
 
+// urls.config's gameforumurl is read at each click; when no browser opens, the line in the
+// ticker's place says so and the ticker comes back when its time is up.
+TEST_F(GameWindowTest, TheForumFollowsUrlsConfigAndALinkNoBrowserOpensIsSaidInTheTickersPlace) {
+    std::vector<std::string> opened;
+    platform::ScopedShellOpener opener([&](const std::string& target) {
+        opened.push_back(target);
+        return false;
+    });
+    Open();
+    const std::string forum = m_sim->BaseUrl() + "pages/blank.html?title=forum";
+    WriteConfigString(config::GAME_FORUM_LINK, forum);
+    EXPECT_FALSE(m_window->LinkNotice().IsVisible());
+    m_window->ForumButton().Clicked.emit(&m_window->ForumButton());
+    EXPECT_EQ(opened, std::vector<std::string> { forum });
+    EXPECT_TRUE(m_window->LinkNotice().IsVisible());
+    EXPECT_EQ(m_window->LinkNotice().Text(), platform::LINK_NOT_OPENED_MESSAGE);
+    EXPECT_EQ(m_window->LinkNotice().Geometry(), m_window->NoticeLink().Geometry());
+    EXPECT_FALSE(m_window->NoticeLink().IsVisible());
+    EXPECT_EQ(platform::ReadClipboardText(), forum);
+
+    m_window->OnTimer(TIMER_LINK_NOTICE);
+    EXPECT_FALSE(m_window->LinkNotice().IsVisible());
+    EXPECT_TRUE(m_window->NoticeLink().IsVisible());
+}
+
 TEST_F(GameWindowTest, MaximisingShowsRestoreInsteadOfMaximize) {
     Open();
     struct Step {

@@ -512,6 +512,13 @@ TEST_F(ControlsTest, LinkOpensItsTargetOnAClickOverTheText) {
     GTRect emptyHit = empty.Links().front().hitRect.Offset(10, 60);
     window.Click(emptyHit.left + 1, emptyHit.top + 1);
     EXPECT_EQ(opened, (std::vector<std::string> { "http://news.example.invalid/index" }));
+
+    // A window that follows the links itself gets the target instead of the browser.
+    std::vector<std::string> followed;
+    link.SetFollow([&](const std::string& target) { followed.push_back(target); });
+    window.Click(hit.left + 1, hit.top + 1);
+    EXPECT_EQ(followed, (std::vector<std::string> { "http://news.example.invalid/index" }));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 namespace {
