@@ -621,6 +621,9 @@ int TLVBNFrame::OpenGameWindow(int mode, const std::string& address) {
             ShowWindow(platform::SW_MINIMIZE);
             game->CentreWindow();
             game->ShowWindow(platform::SW_SHOW);
+            // The game window is where the player now is: it takes the keyboard (the table's
+            // keys), also on a desktop without a window manager to hand it over.
+            game->BringToFront();
             m_game = std::move(game);
             break;
         }

@@ -34,6 +34,7 @@
 #include "tests/support/HtmlViewWaits.h"
 #include "tests/support/OperatorSimulator.h"
 #include "tests/support/PageProcesses.h"
+#include "tests/support/RoadPictures.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowTestSupport.h"
@@ -485,6 +486,7 @@ TEST(FailureRoad, AnOperatorGoneAtLoginLeavesTheLoginWindowWithItsFailurePageAnd
               "地址：" + op.BaseUrl());
     EXPECT_FALSE(LogLines(program.ClientLog(), "cannot be reached; back to the login window").empty())
         << test::ReadFile(program.ClientLog());
+    test::RoadPicture("failure", login->GetWindowRect());
 
     op.Restart();
     ASSERT_TRUE(test::EvaluateAndWait(loginView, "document.getElementById('retry').click(), 1"));

@@ -4,9 +4,7 @@
 // launcher, a second start that opens the platform page, and exit from the tray menu.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +27,7 @@
 #include "platform/TrayIcon.h"
 #include "tests/support/HtmlViewWaits.h"
 #include "tests/support/OperatorSimulator.h"
+#include "tests/support/RoadPictures.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowTestSupport.h"
@@ -42,19 +41,6 @@ namespace {
 
 // How long a step of the road may take.
 constexpr std::chrono::milliseconds WAIT = 30s;
-
-// With TLV_ROAD_PICTURES=DIR, the screen as the player sees it at a step of the road: DIR/NAME.png
-// and, in DIR/NAME.crop, the window's place on it (ImageMagick's WxH+X+Y), which
-// tools/readme-pictures.sh cuts out for the README.
-void Picture(const std::string& name, const GTRect& window, std::chrono::milliseconds settle = 500ms) {
-    const char* dir = std::getenv("TLV_ROAD_PICTURES");
-    if (!dir || !*dir) return;
-    // Time for what the page draws after it has loaded (the game deals its table from script).
-    test::TurnLoop(settle);
-    synthetic::SaveScreenshot((fs::path(dir) / (name + ".png")).string());
-    std::ofstream((fs::path(dir) / (name + ".crop")).string())
-        << window.Width() << "x" << window.Height() << "+" << window.left << "+" << window.top << "\n";
-}
 
 std::size_t CountRequests(const test::OperatorSimulator& op, const std::string& path, const std::string& part = "") {
     std::size_t count = 0;
@@ -93,7 +79,7 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     // The start report goes out a second after the start, and the version check after it.
     ASSERT_TRUE(Pump([&] { return CountRequests(op, "/mc_version") >= 1; }, 20s));
 
-    Picture("login", login->GetWindowRect());
+    test::RoadPicture("login", login->GetWindowRect());
 
     // Sign in as a player would: click the account field, type, click the button.
     const auto field = test::ElementOnScreen(login->Panel(), loginView, "#account");
@@ -118,7 +104,7 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     EXPECT_TRUE(fs::exists(dir / "update/FileVersion.xml"));
     EXPECT_TRUE(fs::exists(dir / "update/config/simplified/Res.xml"));
     const std::size_t resourceRequests = CountRequests(op, "/220_9/");
-    Picture("launcher", frame.GetWindowRect());
+    test::RoadPicture("launcher", frame.GetWindowRect());
 
     // Enter the game: the game page comes from the local server, not from the operator.
     const auto enter = test::ElementOnScreen(frame, frame.HallView(), "#enter");
@@ -140,7 +126,30 @@ TEST(Road, APlayerSignsInPlaysTakesAScreenshotComesBackAndExits) {
     ASSERT_FALSE(game->NoticeLink().Links().empty());
     EXPECT_FALSE(game->NoticeLink().Links().front().text.empty());
 
-    Picture("game", game->GetWindowRect(), 5s);
+    test::RoadPicture("game", game->GetWindowRect(), 5s);
+
+    // A hand by the table's keys: a click on the felt gives the game the keyboard, "1" bets the
+    // first chip and Enter deals. The game tells the page that frames it its purse after every
+    // action, which that page keeps in its storage.
+    const std::string purse = "localStorage.getItem('tlv.demo.blackjack')";
+    std::string before;
+    ASSERT_TRUE(Pump(
+        [&] {
+            before = test::EvaluateAndWait(game->GameView(), purse).value_or("");
+            return before.find("\"balance\"") != std::string::npos;
+        },
+        WAIT))
+        << "the table never opened: " << before;
+    const GTRect felt = game->GameView().GetRect();
+    int feltX = felt.left + felt.Width() / 2, feltY = felt.top + felt.Height() / 2;
+    game->ClientToScreen(feltX, feltY);
+    test::ClickAt(feltX, feltY);
+    test::TurnLoop(300ms);
+    ASSERT_TRUE(synthetic::TypeKey("1"));
+    ASSERT_TRUE(synthetic::TypeKey("Return"));
+    EXPECT_TRUE(Pump([&] { return test::EvaluateAndWait(game->GameView(), purse) != before; }, WAIT))
+        << "the keys dealt no hand: " << before;
+    test::RoadPicture("table", game->GetWindowRect(), 3s);
 
     // A screenshot: the capture button writes a JPEG beside the program.
     test::ClickWidget(*game, game->CaptureButton());

@@ -362,6 +362,25 @@
     };
   }
 
+  // The table's keys, as the buttons' titles say: a chip's number bets it, Enter or space deals,
+  // H hits, S stands, D doubles, Backspace clears the bet, Esc ends the guide. A key presses its
+  // button only while the button could be clicked.
+  var KEYS = { 'Enter': 'deal', ' ': 'deal', 'h': 'hit', 's': 'stand', 'd': 'double', 'Backspace': 'clear',
+               'Escape': 'guide-close' };
+
+  function onKey(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    var key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    var id = KEYS[key];
+    var chip = /^[1-9]$/.test(key) ? rules.chips[+key - 1] : null;
+    if (chip) id = 'chip-' + chip.value;
+    var button = id ? $(id) : null;
+    if (!button || button.disabled || button.offsetParent === null) return;
+    // Taken here, so a focused button does not also take Enter or space as its own click.
+    event.preventDefault();
+    button.click();
+  }
+
   // ---- start -----------------------------------------------------------------------------------
 
   function start() {
@@ -378,7 +397,7 @@
     rules.chips.forEach(function (chip) {
       var button = document.createElement('button');
       button.id = 'chip-' + chip.value;
-      button.title = '加注 ' + chip.value;
+      button.title = '加注 ' + chip.value + '（键 ' + (rules.chips.indexOf(chip) + 1) + '）';
       var image = document.createElement('img');
       image.src = pictures['chip' + chip.value];
       image.alt = String(chip.value);
@@ -406,6 +425,7 @@
       $('sound').textContent = '声音：' + (soundOn ? '开' : '关');
     });
     window.addEventListener('resize', showGuide);
+    document.addEventListener('keydown', onKey);
 
     showHands();
     taskCounts = countsNow();
