@@ -40,7 +40,7 @@ const std::shared_ptr<ServerComm>& UpdateScheduler::CommForCurrentList() {
 }
 
 void UpdateScheduler::Pump() {
-    if (!m_signedIn || InFlight() >= MAX_IN_FLIGHT) return;
+    if (!m_signedIn || InFlight() >= TransferCap()) return;
     for (;;) {
         std::optional<std::size_t> index = m_updater.NextPendingTask(false);
         if (!index) {
@@ -58,7 +58,7 @@ void UpdateScheduler::Pump() {
         // alone: the task starts once that is answered.
         if (!m_commPerList && IndexOut(static_cast<unsigned>(*index))) return;
         StartTransfer(*index);
-        if (InFlight() >= MAX_IN_FLIGHT) return;
+        if (InFlight() >= TransferCap()) return;
     }
 }
 
@@ -140,6 +140,7 @@ void UpdateScheduler::ApplyResult(unsigned list, int code, unsigned index, const
     m_transfers.erase({ list, index });
     m_retried.erase({ list, index });
     if (current) {
+        m_multiplexing = HostMultiplexes(m_updater.Task(index).url);
         if (code != HTTP_RESULT_OK) {
             m_updater.OnTaskFailed(index, FailureOf(code));
         } else {

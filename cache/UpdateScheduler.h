@@ -17,8 +17,12 @@ class ServerComm;
 // switches phases. The launcher owns one with its ResourceUpdater.
 class UpdateScheduler {
 public:
-    // At most this many transfers run at once.
+    // At most this many transfers run at once, each on a connection of its own...
     static constexpr int MAX_IN_FLIGHT = 10;
+    // ...or this many once the resource host has answered over a multiplexed connection (HTTP/2),
+    // which carries them all: over a long round trip, ten at a time would leave the link idle
+    // while each small file's request travels.
+    static constexpr int MAX_MULTIPLEXED_IN_FLIGHT = 64;
 
     // Starts the transfer of task `index` from `url`; its result must come back through
     // OnTransferResult.
@@ -36,7 +40,7 @@ public:
     // once, its phases do not wait for them); they still count toward MAX_IN_FLIGHT until answered.
     static std::unique_ptr<UpdateScheduler> OverServerComms(ResourceUpdater& updater);
 
-    // Starts pending transfers of the current phase up to MAX_IN_FLIGHT; when a phase has no
+    // Starts pending transfers of the current phase up to TransferCap(); when a phase has no
     // more pending tasks and none of the current list's transfers is in flight, moves to the next
     // pending task's phase, or to phase 3 when there is none.
     void Pump();
@@ -65,6 +69,8 @@ public:
     bool Closing() const { return m_closing; }
     // Transfers started and not yet answered, of any task list.
     int InFlight() const { return static_cast<int>(m_transfers.size()); }
+    // MAX_MULTIPLEXED_IN_FLIGHT once the last answered task's host multiplexes, else MAX_IN_FLIGHT.
+    int TransferCap() const { return m_multiplexing ? MAX_MULTIPLEXED_IN_FLIGHT : MAX_IN_FLIGHT; }
 
 private:
     void StartTransfer(std::size_t index);
@@ -84,6 +90,7 @@ private:
 
     bool m_signedIn { false };
     bool m_closing { false };
+    bool m_multiplexing { false };
     // Each transfer out as (task list it was started for, index).
     std::set<std::pair<unsigned, unsigned>> m_transfers;
     // Transfers (list, index) started a second time after a stall.

@@ -117,7 +117,7 @@ void CHttpProxy::Dispatch(platform::Message& message) {
         // Nothing crosses into the message loop; the request is freed all the same.
     }
     BodyBufferPool::Instance().Recycle(std::move(body));
-    // A handler that restarted the request handed it back to the machinery: the new worker owns it.
+    // A handler that restarted the request handed it back to the machinery: the transfer thread owns it.
     if (request->busy) {
         request.release();
         Disown();

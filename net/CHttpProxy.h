@@ -12,7 +12,7 @@ struct HttpRequest;
 class VHttpCallback;
 
 // The process-wide dispatcher of finished requests. Created on first use on the user-interface
-// thread and never destroyed, since detached workers may still post to it while the process ends.
+// thread and never destroyed, since the transfer thread may still post to it while the process ends.
 // It remembers which callback waits for which request (at most one each) and, on that thread,
 // hands every finished request to its callback, then frees it.
 class CHttpProxy {
@@ -30,8 +30,8 @@ public:
     // Forgets every request `callback` waits for; their results will be dropped.
     void UnregisterCallback(VHttpCallback* callback);
 
-    // Counts `request` as owned by the transfer machinery; StartRequest calls it before the worker
-    // starts, Disown undoes it when the worker could not start.
+    // Counts `request` as owned by the transfer machinery; StartRequest calls it before handing
+    // it to the transfer thread, Disown undoes it when that thread could not take it.
     void Adopt() { ++m_owned; }
     void Disown() { --m_owned; }
 

@@ -18,7 +18,7 @@ enum HttpResultCode : int {
     HTTP_RESULT_NO_CONNECTION = 3,  // no connection made
     HTTP_RESULT_HTTP_ERROR = 4,     // the server answered with status 400 or above
     HTTP_RESULT_EMPTY = 5,          // completed with an empty body
-    HTTP_RESULT_OTHER = 6,          // any other failure: cut-off body, body over the limit, no worker
+    HTTP_RESULT_OTHER = 6,          // any other failure: cut-off body, body over the limit
 };
 
 // Bodies stop at this size; a body that reaches it is a failed transfer.
@@ -38,16 +38,16 @@ struct HttpRequest {
     std::string url;
     std::string body;
     std::uint32_t id { 0 };
-    // Set by the sender: the worker hashes the body piece by piece as it arrives, so that whoever
+    // Set by the sender: the transfer thread hashes the body piece by piece as it arrives, so that whoever
     // stores it need not read it again; `bodyMd5` then holds the digest of a completed body.
     bool hashBody { false };
     std::string bodyMd5;
 };
 
-// Starts `request` on a worker thread of its own; false, doing nothing, when `callback` is none,
-// `url` is empty or the request is busy. Takes ownership of `request` when it answers true. The
-// worker is started off the calling thread; should the system refuse it a thread, the request is
-// answered as a failed transfer (code 6).
+// Starts `request` on the process's transfer thread, which runs every transfer at once; false,
+// doing nothing, when `callback` is none, `url` is empty, the request is busy or the transfer
+// thread cannot run. Takes ownership of `request` when it answers true. A request libcurl cannot
+// take is answered as a failed transfer (code 6).
 bool StartRequest(HttpRequest* request, const std::string& url, VHttpCallback* callback);
 
 // Limits that keep one transfer from holding its place for ever: a connection not made within
@@ -58,3 +58,7 @@ void SetTransferLimits(long connectMs, long stallMs);
 // Kept-alive connections serve the next request to the same server (on by default). Off, every
 // request opens a connection of its own; the update benchmark compares the two.
 void SetConnectionReuse(bool reuse);
+
+// Whether the last transfer answered by `url`'s server (scheme, host and port) came over a
+// multiplexed connection (HTTP/2), which carries many transfers at once; false before any.
+bool HostMultiplexes(const std::string& url);

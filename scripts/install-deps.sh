@@ -16,6 +16,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev xvfb xauth dbus-x11 python3 procps
   # the demo game's rules test (node)
   nodejs
+  # the https transfer tests: an HTTP/2 host and its test authority's certificates
+  nginx openssl
   # the fuzzers (clang's libFuzzer and sanitizers) and readable sanitizer stacks
   clang-14 libclang-rt-14-dev llvm-14
   # real mouse input for the window tests (XTEST)
@@ -26,7 +28,7 @@ PACKAGES=(
   # its screenshot tool, keyboard and mouse input, window lists, pictures, a session bus
   openbox weston xdotool wmctrl x11-utils imagemagick dbus-daemon
   # benchmarks
-  nginx wrk hyperfine curl iproute2 time
+  wrk hyperfine curl iproute2 time
 )
 
 missing=()

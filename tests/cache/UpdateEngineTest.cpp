@@ -9,8 +9,13 @@
 #include "base/Sha256.h"
 #include "cache/Manifest.h"
 #include "cache/UpdateScheduler.h"
+#include "net/VHttpCallback.h"
+#include "platform/MessageQueue.h"
 #include "platform/Process.h"
 #include "tests/cache/CacheFixture.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TlsNginx.h"
+#include "tests/support/UiWaits.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +131,42 @@ TEST_F(UpdateEngineTest, ElevenPendingTasksStartTenThenOnePerResult) {
     EXPECT_EQ(scheduler.InFlight(), 10);
     EXPECT_EQ(program.Read("update/1_f3.bin"), "body");
     EXPECT_EQ(updater.Task(3).state, TASK_DONE);
+}
+
+// Ten transfers at a time, each on a connection of its own, until an answer shows that the host
+// multiplexes (HTTP/2): one connection then carries up to 64 at once.
+TEST_F(UpdateEngineTest, AHostThatMultiplexesGetsSixtyFourTransfersAtOnce) {
+    if (!test::TlsNginx::Available()) GTEST_SKIP() << "needs nginx and openssl";
+    platform::MessageQueue::Instance().BindToCurrentThread();
+    test::TempDir dir;
+    dir.Write("www/first.bin", "first");
+    test::TlsNginx host(dir.Path());
+    ASSERT_TRUE(host.Start(true));
+    test::ScopedVariable bundle("SSL_CERT_FILE", host.Authority().string());
+    struct Once : VHttpCallback {
+        int code { -1 };
+        void OnHttpResult(HttpRequest*, int result, const std::string&) override { code = result; }
+    } once;
+
+    scheduler.SetSignedIn(true);
+    for (int i = 0; i < 80; ++i) {
+        UpdateTask task = FileTask("f" + std::to_string(i) + ".bin", PHASE_MANIFESTS);
+        task.url = host.Url("f" + std::to_string(i) + ".bin");
+        updater.AddTask(task);
+    }
+    scheduler.Pump();
+    EXPECT_EQ(sent.size(), 10u);
+    scheduler.OnTransferResult(false, 0, "body");
+    EXPECT_EQ(sent.size(), 11u) << "not known to multiplex yet";
+
+    // The host answers one request over HTTP/2; the next result lets the run widen.
+    auto* request = new HttpRequest();
+    ASSERT_TRUE(StartRequest(request, host.Url("first.bin"), &once));
+    ASSERT_TRUE(test::PumpMessages([&] { return once.code != -1; }, std::chrono::seconds(10)));
+    ASSERT_EQ(once.code, HTTP_RESULT_OK);
+    scheduler.OnTransferResult(false, 1, "body");
+    EXPECT_EQ(scheduler.InFlight(), UpdateScheduler::MAX_MULTIPLEXED_IN_FLIGHT);
+    EXPECT_EQ(sent.size(), 12u + UpdateScheduler::MAX_MULTIPLEXED_IN_FLIGHT - 10);
 }
 
 TEST_F(UpdateEngineTest, PhasesFollowTheOrderInWhichTheManifestsWereCommitted) {
