@@ -3,6 +3,7 @@
 
     python3 bench/update_bench.py [--build DIR] [--work DIR] [--rounds N] [--files N]
                                   [--baseline UPDATE_RUN] [--demo]
+    python3 bench/update_bench.py --link PROFILE[,PROFILE...] [--seconds S] [--rounds N]   (root)
 
 Generates a resource set (small files of 1 to 200 KB plus files of 1, 10 and 50 MB, both
 manifests), serves it with Debian's nginx on 127.0.0.1 (one worker, access log off, keep-alive
@@ -23,6 +24,14 @@ on), then measures in the same run, alternating the contenders round by round:
   (g) with --demo, the repair of the demo operator's cache (tools/opsim --demo) against md5sum
 
 Prints the medians and the ratios. Nothing here runs in CI.
+
+With --link, the same tree scaled so that its bytes take S seconds (60) at the profile's rate is
+served by nginx inside a link of bench/link.py (a network namespace, every packet delayed by half
+the round trip each way, the rate limited by tbf), twice: HTTP/2 over TLS with a certificate of a
+test authority made for the run (both contenders check it: SSL_CERT_FILE for the engine, --cacert
+for curl) and HTTP/1.1 in clear text. For each, the engine and curl (--parallel-max 10) fetch the
+whole tree, then the engine runs three times with nothing changed. Each figure is given against
+the byte floor of the same run: the tree's bytes over the rate plus two round trips.
 """
 import argparse
 import hashlib
@@ -43,13 +52,16 @@ def tcp_active_opens():
     return int(lines[1][lines[0].index("ActiveOpens")])
 
 
-def generate(work, count):
-    """Lays out remote/220_9/ with the files and both manifests; returns the remote paths."""
+def generate(work, count, scale=1.0):
+    """Lays out remote/220_9/ with the files and both manifests; returns the remote paths. `scale`
+    shrinks or grows the three large files with the count of small ones."""
     rng = random.Random(2026)
     remote = os.path.join(work, "remote", "220_9")
     shutil.rmtree(os.path.join(work, "remote"), ignore_errors=True)
     files, fv_entries, res_entries = [], [], []
-    sizes = [rng.randint(1024, 200 * 1024) for _ in range(count)] + [1 << 20, 10 << 20, 50 << 20]
+    count = max(1, int(count * scale))
+    sizes = [rng.randint(1024, 200 * 1024) for _ in range(count)] + [
+        max(1024, int(size * scale)) for size in (1 << 20, 10 << 20, 50 << 20)]
     for i, size in enumerate(sizes):
         body = rng.randbytes(size) if size < (1 << 20) else os.urandom(size)
         folder = "assets/d%02d/" % (i % 40)
@@ -91,7 +103,12 @@ def main():
     parser.add_argument("--files", type=int, default=5000)
     parser.add_argument("--baseline", help="another build's update_run, for (c')")
     parser.add_argument("--demo", action="store_true", help="also time the repair of the demo's cache (g)")
+    parser.add_argument("--link", help="run over a link of these profiles (comma-separated; bench/link.py)")
+    parser.add_argument("--seconds", type=float, default=60,
+                        help="with --link: size the tree so that its bytes take this long at the rate")
     args = parser.parse_args()
+    if args.link:
+        return link_main(args)
 
     update_run = os.path.join(args.build, "tools", "update_run")
     if not os.path.exists(update_run):
@@ -204,6 +221,147 @@ def main():
     if demo:
         print("(g) repair of the demo's %d files: %.1f ms; md5sum %.1f ms; ratio %.2f   (target <= 2 s)"
               % demo)
+
+
+# ---- over a link ---------------------------------------------------------------------------
+
+TLS_PORT, PLAIN_PORT = 8443, 8080
+
+
+def make_certificates(folder, address):
+    """A test authority and a server certificate it signed for `address`; returns the authority's
+    file. Both contenders check the server against it."""
+    os.makedirs(folder, exist_ok=True)
+    key = ["openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    run = lambda argv: subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    path = lambda name: os.path.join(folder, name)
+    with open(path("server.ext"), "w") as f:
+        f.write("subjectAltName=IP:%s\n" % address)
+    run(key + ["-x509", "-days", "2", "-subj", "/CN=tlv-bench-authority", "-keyout", path("ca.key"),
+               "-out", path("ca.crt"), "-addext", "basicConstraints=critical,CA:TRUE",
+               "-addext", "keyUsage=critical,keyCertSign,cRLSign"])
+    run(key + ["-subj", "/CN=tlv-bench-host", "-keyout", path("server.key"), "-out", path("server.csr")])
+    run(["openssl", "x509", "-req", "-days", "2", "-in", path("server.csr"), "-CA", path("ca.crt"),
+         "-CAkey", path("ca.key"), "-CAcreateserial", "-out", path("server.crt"), "-extfile", path("server.ext")])
+    return path("ca.crt")
+
+
+def start_link_nginx(link, folder, root, certificates):
+    """nginx inside the link's namespace: HTTP/2 over TLS and HTTP/1.1 in clear text, both serving
+    `root`. (The engine speaks HTTP/1.1 to a clear-text host, so HTTP/2 in clear text has no
+    contender here.)"""
+    os.makedirs(os.path.join(folder, "tmp"), exist_ok=True)
+    conf = os.path.join(folder, "nginx.conf")
+    temp = "".join("  %s_temp_path %s/tmp;\n" % (kind, folder)
+                   for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    with open(conf, "w") as f:
+        f.write("user root;\nworker_processes 1;\ndaemon off;\npid %s/nginx.pid;\nerror_log %s/error.log;\n"
+                "events { worker_connections 1024; }\n"
+                "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
+                "  http2_max_concurrent_streams 128;\n%s"
+                "  types { application/octet-stream swf png tlvc; text/xml xml; }\n"
+                "  ssl_certificate %s/server.crt;\n  ssl_certificate_key %s/server.key;\n"
+                "  server { listen %d ssl http2; root %s; }\n"
+                "  server { listen %d; root %s; }\n}\n"
+                % (folder, folder, temp, certificates, certificates, TLS_PORT, root, PLAIN_PORT, root))
+    process = link.popen(["nginx", "-c", conf, "-p", folder], stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while link.run(["curl", "-s", "-o", "/dev/null", "http://127.0.0.1:%d/" % PLAIN_PORT]).returncode != 0:
+        if time.monotonic() > deadline:
+            process.kill()
+            sys.exit("nginx did not start in the link; see %s/error.log" % folder)
+        time.sleep(0.1)
+    return process
+
+
+def link_profile(args, update_run, name):
+    from link import Link, PROFILES
+    rtt_ms, rate_mbit = PROFILES[name]
+    if not rate_mbit:
+        sys.exit("profile %s has no rate to size a tree by" % name)
+    work = os.path.join(os.path.abspath(args.work), "link-" + name)
+    os.makedirs(work, exist_ok=True)
+    os.chmod(work, 0o755)
+    scale = rate_mbit * 1e6 / 8 * args.seconds / 575e6
+    print("[%s] %d ms, %d Mbit/s: generating a tree of about %.0f MB ..."
+          % (name, rtt_ms, rate_mbit, rate_mbit / 8 * args.seconds), flush=True)
+    paths, _ = generate(work, args.files, scale)
+    remote = os.path.join(work, "remote")
+    total = sum(os.path.getsize(os.path.join(remote, "220_9", p)) for p in paths)
+    rtt = rtt_ms / 1000
+    floor = total * 8 / (rate_mbit * 1e6) + 2 * rtt
+
+    results = {}
+    with Link(name) as link:
+        authority = make_certificates(os.path.join(work, "tls"), link.client_address)
+        nginx = start_link_nginx(link, os.path.join(work, "nginx"), remote, os.path.join(work, "tls"))
+        try:
+            schemes = {"https": "https://%s:%d/220_9/" % (link.client_address, TLS_PORT),
+                       "http": "http://%s:%d/220_9/" % (link.client_address, PLAIN_PORT)}
+            env = dict(os.environ, SSL_CERT_FILE=authority)
+            for scheme, base in schemes.items():
+                program = os.path.join(work, "prog-" + scheme)
+                os.makedirs(program, exist_ok=True)
+                with open(os.path.join(program, "urls.config"), "w") as f:
+                    f.write("[URLS]\nresourceurl=%s\n" % base)
+                curl_config = os.path.join(work, "curl-%s.txt" % scheme)
+                curl_out = os.path.join(work, "curlout")
+                with open(curl_config, "w") as f:
+                    for i, p in enumerate(paths):
+                        f.write('url = "%s%s?v=1"\noutput = "%s/%d"\n' % (base, p, curl_out, i))
+
+                def engine():
+                    shutil.rmtree(os.path.join(program, "update"), ignore_errors=True)
+                    return timed([*link.prefix, update_run, program], env=env)
+
+                def curl(extra=()):
+                    shutil.rmtree(curl_out, ignore_errors=True)
+                    os.makedirs(curl_out)
+                    return timed([*link.prefix, "curl", "--parallel", "--parallel-max", "10", "--silent",
+                                  "--fail", "--noproxy", "*", "--cacert", authority, *extra,
+                                  "--config", curl_config], stderr=subprocess.DEVNULL)
+
+                a, b, c = [], [], []
+                for r in range(args.rounds):
+                    t, rc = engine()
+                    if rc != 0:
+                        sys.exit("[%s] update_run failed over %s (%d)" % (name, scheme, rc))
+                    a.append(t)
+                    t, rc = curl()
+                    if rc != 0:
+                        sys.exit("[%s] curl failed over %s (%d)" % (name, scheme, rc))
+                    b.append(t)
+                    for _ in range(3):
+                        c.append(timed([*link.prefix, update_run, program], env=env)[0])
+                    print("[%s] %s round %d: engine %.2fs curl %.2fs unchanged %.0f ms"
+                          % (name, scheme, r + 1, a[-1], b[-1], statistics.median(c[-3:]) * 1000), flush=True)
+                results[scheme] = (statistics.median(a), statistics.median(b), statistics.median(c))
+        finally:
+            end(nginx)
+
+    print()
+    print("[%s] %d ms round trip, %d Mbit/s; %d files, %.1f MB; byte floor %.2f s "
+          "(bytes over the rate plus two round trips)" % (name, rtt_ms, rate_mbit, len(paths), total / 1e6, floor))
+    for scheme in ("https", "http"):
+        ma, mb, mc = results[scheme]
+        label = "HTTP/2 over TLS" if scheme == "https" else "HTTP/1.1"
+        print("  %-16s engine %6.2f s = %.2f x floor   curl %6.2f s = %.2f x floor   engine/curl %.2f"
+              % (label, ma, ma / floor, mb, mb / floor, ma / mb))
+        print("  %-16s unchanged run %4.0f ms = %.1f round trips (target <= 2 round trips + 20 ms = %.0f ms)"
+              % ("", mc * 1000, mc / rtt, (2 * rtt + 0.02) * 1000))
+    ma, mb, _ = results["https"]
+    print("  targets (HTTP/2 over TLS): engine <= 1.10 x floor: %s (%.2f); engine <= 0.9 x curl: %s (%.2f)"
+          % ("met" if ma <= 1.10 * floor else "NOT met", ma / floor, "met" if ma <= 0.9 * mb else "NOT met", ma / mb))
+    return results
+
+
+def link_main(args):
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    update_run = os.path.join(args.build, "bin", "update_run")
+    if not os.path.exists(update_run):
+        sys.exit("needs a build with update_run")
+    for name in args.link.split(","):
+        link_profile(args, update_run, name.strip())
 
 
 def repair_ms(update_run, program):
