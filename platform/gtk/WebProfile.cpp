@@ -1,5 +1,8 @@
 #include "platform/gtk/WebProfile.h"
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +30,23 @@ std::string ExternalShim(std::span<const ExternalMethod> methods) {
     return std::string(EXTERNAL_SHIM_SCRIPT) + "(" + table + ", '" + EXTERNAL_SCHEME + "://call');\n";
 }
 
+// Whether the machine has a graphics device that renders (a DRM render node this user may
+// open). Without one, GL is the processor pretending to be a graphics card.
+bool HasRenderNode() {
+    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+    if (!dir) return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(dir)) {
+        if (g_str_has_prefix(name, "renderD") &&
+            g_access((std::string("/dev/dri/") + name).c_str(), R_OK | W_OK) == 0) {
+            found = true;
+            break;
+        }
+    }
+    g_dir_close(dir);
+    return found;
+}
+
 }  // namespace
 
 Profile& SharedProfile() {
@@ -51,6 +71,11 @@ Profile& SharedProfile() {
         // Pages open their windows freely: the owner decides about each (onNewWindowRequested).
         webkit_settings_set_javascript_can_open_windows_automatically(made.settings, TRUE);
         webkit_settings_set_enable_developer_extras(made.settings, FALSE);
+        // Pages are composited with GL only where a graphics device renders it. In software GL
+        // each view's compositor costs tens of megabytes and its first frame tens of
+        // milliseconds, which the engine's own drawing does without.
+        if (!HasRenderNode())
+            webkit_settings_set_hardware_acceleration_policy(made.settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         return made;
     }();
     return profile;
