@@ -35,8 +35,8 @@ Figures (medians; ratios to the floor):
                    session (the browser's web and network processes), in PSS
                    (/proc/PID/smaps_rollup) and resident; the contender's own process by its peak
                    resident size (VmHWM) and its peak PSS.
-Targets: 1 to 3 within 1.5 times the floor; the client's own process under 80 MB beyond the
-floor's. Nothing here runs in CI.
+Targets: 1 to 3 within 1.2 times the floor, the peak PSS of all processes within 1.25 times the
+floor's, the client's own process under 80 MB beyond the floor's. Nothing here runs in CI.
 """
 import argparse
 import os
@@ -53,7 +53,8 @@ from benchrun import (LOGIN_TITLE, Memory, add_contender_arguments, contender_en
                       start_resource_server, start_watch, stop_resource_server, stop_session, turns)
 
 FLOOR_TITLE = "road floor"
-TIME_TARGET = 1.5
+TIME_TARGET = 1.2
+PSS_TARGET = 1.25
 OWN_MEMORY_TARGET_MB = 80
 # The game window loads its page this long after it is made.
 GAME_PAGE_DELAY_MS = 1000
@@ -216,7 +217,7 @@ def main():
     line("  the same, less the game window's 1 s wait", median(client, "game_less_delay"),
          median(floor, "game"), "ms", 3)
     mb = 1024.0
-    line("4 all processes, peak PSS", median(client, "total_pss") / mb, median(floor, "total_pss") / mb, "MB")
+    line("4 all processes, peak PSS", median(client, "total_pss") / mb, median(floor, "total_pss") / mb, "MB", 4)
     line("  all processes, peak resident", median(client, "total_rss") / mb, median(floor, "total_rss") / mb,
          "MB")
     line("  own process, peak resident (VmHWM)", median(client, "own_hwm") / mb, median(floor, "own_hwm") / mb,
@@ -231,6 +232,10 @@ def main():
         met = met and ok
         print("target: step %d within %.1f times the floor: %s (%.2f)" % (step, TIME_TARGET, "met" if ok else
                                                                          "NOT met", ratios[step]))
+    ok = ratios[4] <= PSS_TARGET
+    met = met and ok
+    print("target: all processes' peak PSS within %.2f times the floor's: %s (%.2f)" % (
+        PSS_TARGET, "met" if ok else "NOT met", ratios[4]))
     ok = own_beyond < OWN_MEMORY_TARGET_MB
     met = met and ok
     print("target: own process under %d MB beyond the floor's: %s (%.1f MB)" % (

@@ -223,6 +223,15 @@ def main():
               % demo)
 
 
+def run_ms(argv, **kw):
+    """The run's own time, as update_run prints it (its process's start and end left out)."""
+    out = subprocess.run(argv, stdout=subprocess.PIPE, text=True, **kw).stdout
+    for line in out.splitlines():
+        if line.startswith("run took"):
+            return float(line.split()[2])
+    sys.exit("update_run printed no run line")
+
+
 # ---- over a link ---------------------------------------------------------------------------
 
 TLS_PORT, PLAIN_PORT = 8443, 8080
@@ -260,6 +269,7 @@ def start_link_nginx(link, folder, root, certificates):
                 "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
                 "  http2_max_concurrent_streams 128;\n%s"
                 "  types { application/octet-stream swf png tlvc; text/xml xml; }\n"
+                "  ssl_protocols TLSv1.2 TLSv1.3;\n"
                 "  ssl_certificate %s/server.crt;\n  ssl_certificate_key %s/server.key;\n"
                 "  server { listen %d ssl http2; root %s; }\n"
                 "  server { listen %d; root %s; }\n}\n"
@@ -321,7 +331,7 @@ def link_profile(args, update_run, name):
                                   "--fail", "--noproxy", "*", "--cacert", authority, *extra,
                                   "--config", curl_config], stderr=subprocess.DEVNULL)
 
-                a, b, c = [], [], []
+                a, b, c, c_run = [], [], [], []
                 for r in range(args.rounds):
                     t, rc = engine()
                     if rc != 0:
@@ -333,9 +343,11 @@ def link_profile(args, update_run, name):
                     b.append(t)
                     for _ in range(3):
                         c.append(timed([*link.prefix, update_run, program], env=env)[0])
+                        c_run.append(run_ms([*link.prefix, update_run, program], env=env) / 1000)
                     print("[%s] %s round %d: engine %.2fs curl %.2fs unchanged %.0f ms"
                           % (name, scheme, r + 1, a[-1], b[-1], statistics.median(c[-3:]) * 1000), flush=True)
-                results[scheme] = (statistics.median(a), statistics.median(b), statistics.median(c))
+                results[scheme] = (statistics.median(a), statistics.median(b), statistics.median(c),
+                                   statistics.median(c_run))
         finally:
             end(nginx)
 
@@ -343,13 +355,13 @@ def link_profile(args, update_run, name):
     print("[%s] %d ms round trip, %d Mbit/s; %d files, %.1f MB; byte floor %.2f s "
           "(bytes over the rate plus two round trips)" % (name, rtt_ms, rate_mbit, len(paths), total / 1e6, floor))
     for scheme in ("https", "http"):
-        ma, mb, mc = results[scheme]
+        ma, mb, mc, mr = results[scheme]
         label = "HTTP/2 over TLS" if scheme == "https" else "HTTP/1.1"
         print("  %-16s engine %6.2f s = %.2f x floor   curl %6.2f s = %.2f x floor   engine/curl %.2f"
               % (label, ma, ma / floor, mb, mb / floor, ma / mb))
-        print("  %-16s unchanged run %4.0f ms = %.1f round trips (target <= 2 round trips + 20 ms = %.0f ms)"
-              % ("", mc * 1000, mc / rtt, (2 * rtt + 0.02) * 1000))
-    ma, mb, _ = results["https"]
+        print("  %-16s unchanged run %4.0f ms = %.1f round trips (target <= 2 round trips + 20 ms = %.0f ms);"
+              " the process %4.0f ms" % ("", mr * 1000, mr / rtt, (2 * rtt + 0.02) * 1000, mc * 1000))
+    ma, mb, _, _ = results["https"]
     print("  targets (HTTP/2 over TLS): engine <= 1.10 x floor: %s (%.2f); engine <= 0.9 x curl: %s (%.2f)"
           % ("met" if ma <= 1.10 * floor else "NOT met", ma / floor, "met" if ma <= 0.9 * mb else "NOT met", ma / mb))
     return results

@@ -301,7 +301,7 @@ void ResourceUpdater::RecordHeldCopy(HeldCopy& copy) {
     }
 }
 
-void ResourceUpdater::StartRun() {
+void ResourceUpdater::StartRun(const std::function<void()>& sendManifests) {
     if (m_started) return;
     m_cacheRoot = platform::NativePath(ClientPath("update/"));
     if (!m_cacheRoot.empty() && m_cacheRoot.back() != '/') m_cacheRoot += '/';
@@ -315,11 +315,12 @@ void ResourceUpdater::StartRun() {
             // No thread: the index is read when first needed, and each file looked at then.
         }
     }
-    ListCache();
-    LoadLocalVersions();
     for (UpdateTask& task : MakeManifestTasks()) AddTask(task);
     m_started = true;
     EnterPhase(PHASE_MANIFESTS);
+    if (sendManifests) sendManifests();
+    ListCache();
+    LoadLocalVersions();
 }
 
 void ResourceUpdater::ResetTasks() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -67,8 +68,10 @@ public:
     // The same for Res ("update/" + relativePath), as phase 2.
     void AddResEntries(const std::string& relativePath);
 
-    // Queues the manifests and reports phase 0, once until ResetTasks.
-    void StartRun();
+    // Queues the manifests and reports phase 0, once until ResetTasks. `sendManifests`, when given,
+    // is called next, before the cache is listed and the stored manifests read: the manifests are
+    // asked for first, and the local work is done while they travel.
+    void StartRun(const std::function<void()>& sendManifests = {});
     // Empties the task list for a new run; the versions, counters and phase stay.
     void ResetTasks();
     // Appends a task; false when the list is full. The client upgrade adds its task

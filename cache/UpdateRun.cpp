@@ -13,8 +13,7 @@ UpdateRun::UpdateRun(UpdateListener* listener) : m_scheduler(UpdateScheduler::Ov
 UpdateRun::~UpdateRun() { m_scheduler.reset(); }
 
 void UpdateRun::Start() {
-    m_updater.StartRun();
-    m_scheduler->Pump();
+    m_updater.StartRun([this] { m_scheduler->Pump(); });
 }
 
 bool UpdateRun::Finished() const {

@@ -467,8 +467,7 @@ void TLVBNFrame::OnHallDocumentCompleted(const std::string& url) {
         m_hallProgress.OnHallPageLoaded(m_progress ? m_progress->Stage() : 0, m_scheduler->InFlight());
     m_hallView.CallScript(decision.script);
     if (decision.startRun && m_session.SignedIn()) {
-        m_updater.StartRun();
-        m_scheduler->Pump();
+        m_updater.StartRun([this] { m_scheduler->Pump(); });
     }
 }
 
@@ -514,8 +513,7 @@ void TLVBNFrame::StartNewRun(bool repair) {
     m_progress->Restart();
     m_runBase = RunBase { m_updater.TotalCount(), m_updater.FileVersionCount(), m_updater.DoneCount() };
     m_updater.ResetTasks();
-    m_updater.StartRun();
-    m_scheduler->Pump();
+    m_updater.StartRun([this] { m_scheduler->Pump(); });
 }
 
 void TLVBNFrame::RepairCache() { StartNewRun(true); }

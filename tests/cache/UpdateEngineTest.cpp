@@ -133,6 +133,22 @@ TEST_F(UpdateEngineTest, ElevenPendingTasksStartTenThenOnePerResult) {
     EXPECT_EQ(updater.Task(3).state, TASK_DONE);
 }
 
+// A run asks for the manifests before it lists the cache and reads the stored copies: that work
+// is done while they travel.
+TEST_F(UpdateEngineTest, TheManifestsAreAskedForBeforeTheLocalWork) {
+    program.Write("update/FileVersion.xml", "<files><f name=\"a.swf\" md5=\"0aaaaaaa\" version=\"3\"/></files>");
+    scheduler.SetSignedIn(true);
+    std::size_t versionsWhenSent = 99;
+    updater.StartRun([&] {
+        scheduler.Pump();
+        versionsWhenSent = updater.LocalVersions().size();
+    });
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].url.rfind(updater.Task(0).url, 0), 0u);
+    EXPECT_EQ(versionsWhenSent, 0u);
+    EXPECT_EQ(updater.LocalVersions().size(), 1u) << "the stored copy is read right after";
+}
+
 // Ten transfers at a time, each on a connection of its own, until an answer shows that the host
 // multiplexes (HTTP/2): one connection then carries up to 64 at once.
 TEST_F(UpdateEngineTest, AHostThatMultiplexesGetsSixtyFourTransfersAtOnce) {
