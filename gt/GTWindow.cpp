@@ -4,6 +4,7 @@
 
 #include "gt/GTMessages.h"
 #include "gt/GTPainter.h"
+#include "gt/GTPictureSurface.h"
 #include "gt/GTTooltip.h"
 
 namespace {
@@ -286,6 +287,16 @@ void GTWindow::OnPaint(platform::WindowSurface& surface, const platform::WindowR
     GTPainter painter(surface, covered);
     painter.SetClipRect(covered);
     m_root.Paint(painter);
+}
+
+void GTWindow::PreparePaint() {
+    const GTRect client = GetClientRect();
+    if (client.IsEmpty()) return;
+    GTPictureSurface picture(client.Width(), client.Height());
+    if (!picture.IsValid()) return;
+    OnPaint(picture, platform::WindowRect { 0, 0, client.Width(), client.Height() });
+    // What shows on the screen is painted afresh.
+    InvalidateWindow();
 }
 
 void GTWindow::PaintLayered() {

@@ -88,6 +88,9 @@ public:
     void InvalidateWindow();
     // Paints the whole tree into the window as its per-pixel-alpha content (layered windows).
     void PaintLayered();
+    // Paints the window once off the screen, while it is hidden and nothing waits: its first
+    // paint on the screen then finds its pictures' stretched parts and its texts' layouts made.
+    void PreparePaint();
     // Sets the pointer shape; returns the previous one.
     platform::CursorKind SetCursor(platform::CursorKind cursor);
     platform::CursorKind CurrentCursor() const { return m_cursor; }

@@ -409,6 +409,14 @@ void TLVBNFrame::OnTimer(std::uint32_t id) {
     if (id == TIMER_START_UP) {
         KillTimer(TIMER_START_UP);
         if (m_start) m_start->OnStartTimer();
+        // The player is at the login page: the launcher's windows, which the sign-in shows
+        // while the hall page loads, are painted once now, so that showing them then keeps the
+        // user-interface thread busy for less.
+        if (!m_session.SignedIn()) {
+            for (GTWindow* window : { static_cast<GTWindow*>(this), static_cast<GTWindow*>(m_topBar.get()),
+                                      static_cast<GTWindow*>(m_progress.get()) })
+                if (window && window->IsWindow() && !window->IsWindowVisible()) window->PreparePaint();
+        }
     } else if (id == TIMER_HINT_OVERLAY) {
         OnHintTimer();
     }
