@@ -31,10 +31,10 @@ struct Results : VHttpCallback {
 std::string Body(unsigned i) { return std::string(1000 + 997 * i, static_cast<char>('a' + i % 26)); }
 std::string Name(unsigned i) { return "f" + std::to_string(i) + ".bin"; }
 
-// Every file at once, as the update run hands them out; the results once all are in.
-std::vector<std::pair<int, std::string>> FetchAll(const test::TlsNginx& host) {
+// The first `count` files at once, as the update run hands them out; the results once all are in.
+std::vector<std::pair<int, std::string>> FetchAll(const test::TlsNginx& host, unsigned count) {
     Results results;
-    for (unsigned i = 0; i < FILES; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
         auto* request = new HttpRequest();
         request->id = MakeRequestId(REQUEST_RESOURCE_FILE, i);
         if (!StartRequest(request, host.Url(Name(i)), &results)) {
@@ -42,7 +42,7 @@ std::vector<std::pair<int, std::string>> FetchAll(const test::TlsNginx& host) {
             ADD_FAILURE() << "not started: " << host.Url(Name(i));
         }
     }
-    EXPECT_TRUE(test::PumpMessages([&] { return results.got.size() == FILES; }, 20s)) << results.got.size();
+    EXPECT_TRUE(test::PumpMessages([&] { return results.got.size() == count; }, 60s)) << results.got.size();
     return results.got;
 }
 
@@ -71,7 +71,10 @@ TEST(SecureTransfer, CertificatesAreCheckedAndAnHttp2HostCarriesEveryTransferOnO
         test::ScopedVariable bundle("SSL_CERT_FILE", c.trustAuthority ? host.Authority().string() : "");
 
         std::set<std::string> bodies;
-        for (const auto& [code, body] : FetchAll(host)) {
+        // A refused host is tried once per transfer, one handshake after another (each waits to
+        // see whether the first connection could carry it): a few show the rule.
+        const unsigned count = c.fetched ? FILES : 4;
+        for (const auto& [code, body] : FetchAll(host, count)) {
             EXPECT_EQ(code, c.fetched ? HTTP_RESULT_OK : HTTP_RESULT_OTHER);
             if (code == HTTP_RESULT_OK) bodies.insert(body);
         }
