@@ -225,7 +225,7 @@ def main():
 
 def run_ms(argv, **kw):
     """The run's own time, as update_run prints it (its process's start and end left out)."""
-    out = subprocess.run(argv, stdout=subprocess.PIPE, text=True, **kw).stdout
+    out = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, **kw).stderr
     for line in out.splitlines():
         if line.startswith("run took"):
             return float(line.split()[2])

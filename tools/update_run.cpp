@@ -3,8 +3,9 @@
 //   update_run PROGRAM_DIR [--timeout SECONDS] [--no-reuse] [--repair]
 //
 // The directory's urls.config names the resource host ([URLS] resourceurl); the cache is its
-// update/ folder. Prints every phase notification with the done count, "run took T ms" (from the
-// run's start to its end), then one line per task with its state and stored path. Exits 0 when every task was done, 1
+// update/ folder. Prints every phase notification with the done count, then one line per task
+// with its state and stored path; on standard error, "run took T ms" (from the run's start to its
+// end). Exits 0 when every task was done, 1
 // when any failed, 2 when the run did not finish in time or the arguments are wrong. With --repair the stored files are
 // first checked against what was committed (the repair the player can ask for), which prints
 // "repair checked N removed M in T ms" before the run.
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
     bool finished = run.PumpUntilFinished(std::chrono::seconds(timeoutSeconds));
     // The run alone, from its start to its last phase: what a player waits for in a client that
     // is already running.
-    std::printf("run took %.1f ms\n",
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    std::fprintf(stderr, "run took %.1f ms\n",
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
 
     bool failed = false;
     for (const UpdateTask& task : run.Updater().Tasks()) {
