@@ -7,8 +7,12 @@
 // (bin/skin/default beside this program: the game window's own controls, a top bar, the update
 // card and the confirmation dialog), then the one copy to the target. In the same run
 // it times the floor for that: a plain Cairo fill of an off-screen surface of the same size and
-// its copy to the same target. Both are measured N times, interleaved, after a warm-up; the
-// program prints the medians and their ratio. --png writes one repainted frame to FILE.
+// its copy to the same target. Both are measured N times, interleaved, after a warm-up.
+//
+// The figure is the ratio of the two medians: what a repaint costs in plain fills and copies of
+// the window, which holds on a loaded machine where the times themselves do not. The target is
+// a ratio of at most 2.0; the medians are printed for information. --png writes one repainted
+// frame to FILE.
 
 #include <cairo.h>
 
@@ -28,6 +32,8 @@ namespace {
 
 constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 713;
+// A full repaint may cost this many plain fills and copies of the window.
+constexpr double TARGET_RATIO = 2.0;
 
 class Scene {
 public:
@@ -202,8 +208,8 @@ int main(int argc, char** argv) {
     std::printf("window %d x %d, %d runs\n", WIDTH, HEIGHT, runs);
     std::printf("full repaint (painter, skin, texts, copy): median %.3f ms\n", r);
     std::printf("plain fill and copy:                       median %.3f ms\n", f);
-    std::printf("ratio: %.2f\n", r / f);
-    std::printf("targets (repaint < 2 ms, ratio <= 4): %s\n", r < 2.0 && r / f <= 4.0 ? "met" : "NOT met");
+    std::printf("ratio: %.2f (target: at most %.1f, %s)\n", r / f, TARGET_RATIO,
+                r / f <= TARGET_RATIO ? "met" : "NOT met");
 
     if (!png.empty()) {
         repaint();

@@ -90,9 +90,13 @@ const GTImage::Shortcuts& GTImage::ShortcutsFor(int x, int y, int width, int hei
     bool rowsSame = true;
     for (int row = 1; row < height && rowsSame; ++row)
         rowsSame = std::memcmp(first, first + static_cast<std::size_t>(row) * m_width, width * 4u) == 0;
-    bool uniform = rowsSame && (first[0] >> 24) == 0xFF;
-    for (int col = 1; col < width && uniform; ++col) uniform = first[col] == first[0];
-    shortcuts.uniformOpaque = uniform;
+    bool columnsSame = true;
+    for (int row = 0; row < height && columnsSame; ++row) {
+        const std::uint32_t* line = first + static_cast<std::size_t>(row) * m_width;
+        columnsSame = std::all_of(line + 1, line + width, [&](std::uint32_t pixel) { return pixel == line[0]; });
+    }
+    shortcuts.columnsAlike = columnsSame;
+    shortcuts.uniformOpaque = rowsSame && columnsSame && (first[0] >> 24) == 0xFF;
     shortcuts.color = first[0];
     if (rowsSame) {
         shortcuts.firstRow =
@@ -127,17 +131,14 @@ cairo_surface_t* GTImage::Stretched(int x, int y, int width, int height, int toW
     if (pixels > MAX_STRETCHED_PIXELS) return nullptr;
     if (m_stretchedPixels + pixels > MAX_STRETCHED_PIXELS) DropStretched();
 
-    // Nearest pixel, sampled at the centre of each target pixel; a centre that falls exactly on a
-    // pixel border takes the pixel before it, as Cairo's own nearest filter does.
-    auto nearest = [](int i, int from, int to) { return static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to)); };
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, toWidth, toHeight);
     auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
     const int outStride = cairo_image_surface_get_stride(surface) / 4;
     std::unique_ptr<int[]> columns = std::make_unique<int[]>(toWidth);
-    for (int col = 0; col < toWidth; ++col) columns[col] = x + nearest(col, width, toWidth);
+    for (int col = 0; col < toWidth; ++col) columns[col] = x + NearestPixel(col, width, toWidth);
     int previous = -1;
     for (int row = 0; row < toHeight; ++row) {
-        const int sourceRow = y + nearest(row, height, toHeight);
+        const int sourceRow = y + NearestPixel(row, height, toHeight);
         std::uint32_t* line = out + static_cast<std::size_t>(row) * outStride;
         if (sourceRow == previous) {
             std::memcpy(line, line - outStride, static_cast<std::size_t>(toWidth) * 4);

@@ -53,8 +53,17 @@ public:
         // Every row the same: stretched vertically, the rectangle draws as its first row
         // repeated. The surface is that row (shared with the picture's buffer), or null.
         cairo_surface_t* firstRow { nullptr };
+        // Every row one colour: stretched horizontally, each row draws as a fill.
+        bool columnsAlike { false };
     };
     const Shortcuts& ShortcutsFor(int x, int y, int width, int height) const;
+
+    // The pixel of `from` a stretch to `to` pixels by nearest pixels shows at `i`: the one under
+    // the centre of pixel `i`, or the one before when the centre falls on a pixel border (as
+    // Cairo's nearest filter does).
+    static int NearestPixel(int i, int from, int to) {
+        return static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to));
+    }
 
     // The rectangle stretched to width × height by nearest pixels, as a picture of that size,
     // kept for the next time (windows repaint their stretched backgrounds at the same size again

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "gt/GTFaceTable.h"
@@ -32,10 +33,11 @@ BufferCache& Buffers() {
     return cache;
 }
 
-// A cleared buffer of `width` × `height` logical pixels at `scale` device pixels each: RGB24 for
-// opaque painters (black, and its alpha can never leak into a window), ARGB32 for layered ones
-// (transparent).
-cairo_surface_t* AcquireBuffer(int width, int height, bool layered, int scale) {
+// A buffer of `width` × `height` logical pixels at `scale` device pixels each: RGB24 for opaque
+// painters (black when cleared, and its alpha can never leak into a window), ARGB32 for layered
+// ones (transparent when cleared). A new buffer starts cleared; a reused one is `stale`, holding
+// the last pass's pixels.
+cairo_surface_t* AcquireBuffer(int width, int height, bool layered, int scale, bool& stale) {
     width = std::max(width, 0) * scale;
     height = std::max(height, 0) * scale;
     cairo_surface_t*& slot = layered ? Buffers().layered : Buffers().opaque;
@@ -45,16 +47,13 @@ cairo_surface_t* AcquireBuffer(int width, int height, bool layered, int scale) {
         slotScale == scale) {
         cairo_surface_t* buffer = slot;
         slot = nullptr;
-        cairo_surface_flush(buffer);
-        if (height > 0)
-            std::memset(cairo_image_surface_get_data(buffer), 0,
-                        static_cast<std::size_t>(cairo_image_surface_get_stride(buffer)) * height);
-        cairo_surface_mark_dirty(buffer);
+        stale = height > 0;
         return buffer;
     }
     cairo_surface_t* buffer =
         cairo_image_surface_create(layered ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
     cairo_surface_set_device_scale(buffer, scale, scale);
+    stale = false;
     return buffer;
 }
 
@@ -78,6 +77,53 @@ void SetColor(cairo_t* cr, GTColor color) {
 std::array<GTSlice, NineGrid::PartCount>& PainterCutStorage() {
     static std::array<GTSlice, NineGrid::PartCount> storage;
     return storage;
+}
+
+// Sets `count` pixels to `value`, eight at a time so that the compiler stores them in wide words.
+void FillPixels(std::uint32_t* out, int count, std::uint32_t value) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        out[i] = value;
+        out[i + 1] = value;
+        out[i + 2] = value;
+        out[i + 3] = value;
+        out[i + 4] = value;
+        out[i + 5] = value;
+        out[i + 6] = value;
+        out[i + 7] = value;
+    }
+    for (; i < count; ++i) out[i] = value;
+}
+
+// The rectangle of the sheet a slice is drawn from. The slice's rectangle is in logical pixels;
+// a sheet for high-density screens holds it at its scale.
+GTRect SliceSource(const GTSlice& slice) {
+    const int scale = slice.image->Scale();
+    return GTRect::FromSize(slice.x * scale, slice.y * scale, slice.width * scale, slice.height * scale);
+}
+
+// A part of a nine-grid and where it goes.
+struct PlacedPart {
+    const GTSlice* slice { nullptr };
+    GTRect dest;
+};
+
+// Whether the parts that draw anything tile `rect` exactly: each of its pixels under one of them.
+bool TilesExactly(const PlacedPart* parts, int count, const GTRect& rect) {
+    auto draws = [&](int i) {
+        const GTSlice& s = *parts[i].slice;
+        return s.image && s.width > 0 && s.height > 0 && !parts[i].dest.IsEmpty();
+    };
+    long long covered = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!draws(i)) continue;
+        const GTRect& dest = parts[i].dest;
+        if (dest.Intersect(rect) != dest) return false;
+        for (int j = 0; j < i; ++j)
+            if (draws(j) && parts[j].dest.Intersects(dest)) return false;
+        covered += static_cast<long long>(dest.Width()) * dest.Height();
+    }
+    return covered == static_cast<long long>(rect.Width()) * rect.Height();
 }
 
 void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double rx, double ry) {
@@ -130,11 +176,14 @@ void GTPainter::Begin(cairo_t* target, const GTRect& area, bool buffered, bool l
     m_area = area;
     m_buffered = buffered || !target;
     m_layered = layered;
+    m_state.clip = area;
     if (m_buffered) {
         // A window on a high-density screen gets its pictures at its device resolution: text and
         // drawn shapes come out sharp.
         const int scale = m_window ? std::clamp(m_window->Scale(), 1, 4) : 1;
-        m_buffer = AcquireBuffer(area.Width(), area.Height(), layered, scale);
+        bool stale = false;
+        m_buffer = AcquireBuffer(area.Width(), area.Height(), layered, scale, stale);
+        m_stale = stale;
         m_cr = cairo_create(m_buffer);
         cairo_matrix_t matrix;
         cairo_matrix_init_translate(&matrix, -area.left, -area.top);
@@ -170,21 +219,72 @@ GTPainter::~GTPainter() {
         cairo_destroy(m_cr);
         return;
     }
+    ClearStaleBuffer();
     cairo_destroy(m_cr);
     cairo_surface_flush(m_buffer);
     bool shown = false;
     if (m_window) {
+        WriteHeldRows();
         if (m_layered) shown = m_window->PushLayered(m_buffer);
         if (!shown) m_window->Present(m_buffer, m_area.left, m_area.top);
     } else if (m_target) {
-        cairo_save(m_target);
-        cairo_set_operator(m_target, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(m_target, m_buffer, m_area.left, m_area.top);
-        cairo_rectangle(m_target, m_area.left, m_area.top, m_area.Width(), m_area.Height());
-        cairo_fill(m_target);
-        cairo_restore(m_target);
+        CopyToTarget();
     }
+    if (m_heldRow) cairo_surface_destroy(m_heldRow);
     ReleaseBuffer(m_buffer, m_layered);
+}
+
+void GTPainter::CopyToTarget() {
+    // A row reaches the target's pixels as it is only through a whole-pixel translation; any other
+    // transformation samples the rows around it too.
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_target, &matrix);
+    double scaleX = 0, scaleY = 0;
+    cairo_surface_get_device_scale(cairo_get_group_target(m_target), &scaleX, &scaleY);
+    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0 || matrix.x0 != std::floor(matrix.x0) ||
+        matrix.y0 != std::floor(matrix.y0) || scaleX != 1 || scaleY != 1)
+        WriteHeldRows();
+    cairo_save(m_target);
+    cairo_set_operator(m_target, CAIRO_OPERATOR_SOURCE);
+    // Runs of rows alike in being held or not: held ones repeat their row, the others are copied.
+    const int height = m_heldCount ? static_cast<int>(m_held.size()) : m_area.Height();
+    for (int top = 0; top < height;) {
+        const bool held = m_heldCount && m_held[top];
+        int bottom = top + 1;
+        while (bottom < height && (m_heldCount && m_held[bottom]) == held) ++bottom;
+        if (held) {
+            cairo_set_source_surface(m_target, m_heldRow, m_area.left, m_area.top + top);
+            cairo_pattern_set_extend(cairo_get_source(m_target), CAIRO_EXTEND_REPEAT);
+        } else {
+            cairo_set_source_surface(m_target, m_buffer, m_area.left, m_area.top);
+        }
+        cairo_rectangle(m_target, m_area.left, m_area.top + top, m_area.Width(), bottom - top);
+        cairo_fill(m_target);
+        top = bottom;
+    }
+    cairo_restore(m_target);
+}
+
+cairo_t* GTPainter::Context() const {
+    ClearStaleBuffer();
+    WriteHeldRows();
+    return m_cr;
+}
+
+void GTPainter::ClearStaleBuffer() const {
+    if (!m_stale) return;
+    m_stale = false;
+    cairo_surface_flush(m_buffer);
+    std::memset(
+        cairo_image_surface_get_data(m_buffer), 0,
+        static_cast<std::size_t>(cairo_image_surface_get_stride(m_buffer)) * cairo_image_surface_get_height(m_buffer));
+    cairo_surface_mark_dirty(m_buffer);
+}
+
+bool GTPainter::CoversBuffer(const GTRect& rect) const {
+    auto holds = [](const GTRect& outer, const GTRect& inner) { return outer.Intersect(inner) == inner; };
+    return m_buffered && m_state.clipIsRect && holds(m_state.clip, m_area) &&
+           holds(rect.Offset(m_state.origin.x, m_state.origin.y), m_area);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,11 +326,14 @@ void GTPainter::SetClipRect(const GTRect& rect) {
     cairo_rectangle(m_cr, rect.left, rect.top, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
     cairo_clip(m_cr);
     ApplyOrigin();
+    m_state.clip = rect;
+    m_state.clipIsRect = true;
 }
 
 void GTPainter::IntersectClipRect(const GTRect& rect) {
     cairo_rectangle(m_cr, rect.left, rect.top, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
     cairo_clip(m_cr);
+    m_state.clip = m_state.clip.Intersect(rect.Offset(m_state.origin.x, m_state.origin.y));
 }
 
 void GTPainter::IntersectClipRoundRect(const GTRect& rect, int ellipseWidth, int ellipseHeight) {
@@ -240,6 +343,8 @@ void GTPainter::IntersectClipRoundRect(const GTRect& rect, int ellipseWidth, int
         RoundRectPath(m_cr, rect.left, rect.top, rect.Width(), rect.Height(), ellipseWidth / 2.0, ellipseHeight / 2.0);
     }
     cairo_clip(m_cr);
+    m_state.clip = m_state.clip.Intersect(rect.Offset(m_state.origin.x, m_state.origin.y));
+    m_state.clipIsRect = false;
 }
 
 GTRect GTPainter::ClipBox() const {
@@ -258,6 +363,12 @@ bool GTPainter::PtVisible(int x, int y) const { return cairo_in_clip(m_cr, x + 0
 
 void GTPainter::FillRect(const GTRect& rect, GTColor color) {
     if (rect.IsEmpty()) return;
+    // An opaque fill over the whole buffer leaves nothing of it to clear.
+    if (m_stale && CoversBuffer(rect))
+        m_stale = false;
+    else
+        ClearStaleBuffer();
+    WriteHeldRows(rect);
     SetColor(m_cr, color);
     cairo_rectangle(m_cr, rect.left, rect.top, rect.Width(), rect.Height());
     cairo_fill(m_cr);
@@ -265,6 +376,8 @@ void GTPainter::FillRect(const GTRect& rect, GTColor color) {
 
 void GTPainter::ClearRect(const GTRect& rect) {
     if (rect.IsEmpty()) return;
+    ClearStaleBuffer();
+    WriteHeldRows(rect);
     cairo_save(m_cr);
     cairo_set_operator(m_cr, CAIRO_OPERATOR_CLEAR);
     cairo_rectangle(m_cr, rect.left, rect.top, rect.Width(), rect.Height());
@@ -274,6 +387,8 @@ void GTPainter::ClearRect(const GTRect& rect) {
 
 void GTPainter::FrameRect(const GTRect& rect, GTColor color) {
     if (rect.IsEmpty()) return;
+    ClearStaleBuffer();
+    WriteHeldRows(rect);
     SetColor(m_cr, color);
     const int w = rect.Width(), h = rect.Height();
     cairo_rectangle(m_cr, rect.left, rect.top, w, 1);
@@ -286,6 +401,8 @@ void GTPainter::FrameRect(const GTRect& rect, GTColor color) {
 }
 
 void GTPainter::DrawLine(int x1, int y1, int x2, int y2, GTColor color) {
+    ClearStaleBuffer();
+    WriteHeldRows(GTRect { std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1 });
     SetColor(m_cr, color);
     if (y1 == y2) {
         if (x1 == x2) return;
@@ -308,6 +425,8 @@ void GTPainter::DrawLine(int x1, int y1, int x2, int y2, GTColor color) {
 
 void GTPainter::DrawRoundRect(const GTRect& rect, int ellipseWidth, int ellipseHeight, GTColor color) {
     if (rect.IsEmpty()) return;
+    ClearStaleBuffer();
+    WriteHeldRows(rect);
     cairo_save(m_cr);
     SetColor(m_cr, color);
     cairo_set_line_width(m_cr, 1.0);
@@ -319,6 +438,8 @@ void GTPainter::DrawRoundRect(const GTRect& rect, int ellipseWidth, int ellipseH
 
 void GTPainter::FillGradient(const GTRect& rect, GTColor top, GTColor bottom) {
     if (rect.IsEmpty()) return;
+    ClearStaleBuffer();
+    WriteHeldRows(rect);
     if (rect.Height() == 1) {
         FillRect(rect, top);
         return;
@@ -336,6 +457,8 @@ void GTPainter::FillGradient(const GTRect& rect, GTColor top, GTColor bottom) {
 
 void GTPainter::DrawSurface(cairo_surface_t* surface, const GTRect& source, const GTRect& dest) {
     if (!surface || source.IsEmpty() || dest.IsEmpty()) return;
+    ClearStaleBuffer();
+    WriteHeldRows(dest);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_matrix_t matrix;
     cairo_matrix_init_translate(&matrix, source.left, source.top);
@@ -351,7 +474,12 @@ void GTPainter::DrawSurface(cairo_surface_t* surface, const GTRect& source, cons
 }
 
 void GTPainter::DrawImage(const GTImage& image, const GTRect& source, const GTRect& dest) {
+    DrawImagePart(image, source, dest, false);
+}
+
+void GTPainter::DrawImagePart(const GTImage& image, const GTRect& source, const GTRect& dest, bool replace) {
     if (source.IsEmpty() || dest.IsEmpty()) return;
+    ClearStaleBuffer();
     const cairo_operator_t blend = cairo_get_operator(m_cr);
     if (blend != CAIRO_OPERATOR_OVER) {
         DrawSurface(image.Surface(), source, dest);
@@ -360,6 +488,12 @@ void GTPainter::DrawImage(const GTImage& image, const GTRect& source, const GTRe
     // Shortcuts that give the very pixels a nearest-pixel stretch gives, for less work: skin
     // backgrounds are mostly flat colours and bands that only stretch along one direction.
     const GTImage::Shortcuts& fast = image.ShortcutsFor(source.left, source.top, source.Width(), source.Height());
+    // An opaque source replaces what is under it: the same result as blending, only cheaper, and
+    // cheaper still written straight into the buffer.
+    const bool opaque =
+        replace || fast.uniformOpaque || image.IsOpaque(source.left, source.top, source.Width(), source.Height());
+    if (opaque && CopyIntoBuffer(image, source, dest)) return;
+    WriteHeldRows(dest);
     if (fast.uniformOpaque) {
         cairo_set_source_rgb(m_cr, ((fast.color >> 16) & 0xFF) / 255.0, ((fast.color >> 8) & 0xFF) / 255.0,
                              (fast.color & 0xFF) / 255.0);
@@ -367,8 +501,6 @@ void GTPainter::DrawImage(const GTImage& image, const GTRect& source, const GTRe
         cairo_fill(m_cr);
         return;
     }
-    // An opaque source replaces what is under it: the same result as blending, only cheaper.
-    const bool opaque = image.IsOpaque(source.left, source.top, source.Width(), source.Height());
     if (opaque) cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
     // A sheet at a higher scale is drawn through the pattern, which maps its pixels one to one
     // onto a window painted at that scale: its stretches are not kept at logical size.
@@ -399,12 +531,7 @@ void GTPainter::DrawImage(const GTImage& image, const GTRect& source, const GTRe
 
 bool GTPainter::DrawSlice(const GTSlice* slice, int x, int y, int width, int height) {
     if (!slice || !slice->image) return false;
-    // The slice's rectangle is in logical pixels; a sheet for high-density screens holds it at
-    // its scale.
-    const int scale = slice->image->Scale();
-    DrawImage(*slice->image,
-              GTRect::FromSize(slice->x * scale, slice->y * scale, slice->width * scale, slice->height * scale),
-              GTRect::FromSize(x, y, width, height));
+    DrawImage(*slice->image, SliceSource(*slice), GTRect::FromSize(x, y, width, height));
     return true;
 }
 
@@ -429,11 +556,13 @@ bool GTPainter::DrawNineGrid(const GTSlice* slice, const GTRect& rect, int left,
 
 void GTPainter::DrawGrid(const NineGrid& grid, const GTRect& d) {
     const GTSlice* const* p = grid.parts;
-    auto span = [this](const GTSlice* s, int left, int top, int right, int bottom) {
-        if (s) DrawSlice(s, left, top, right - left, bottom - top);
+    std::array<PlacedPart, NineGrid::PartCount> placed;
+    int count = 0;
+    auto span = [&](const GTSlice* s, int left, int top, int right, int bottom) {
+        if (s) placed[count++] = PlacedPart { s, GTRect { left, top, right, bottom } };
     };
-    auto natural = [this](const GTSlice* s, int x, int y) {
-        if (s) DrawSlice(s, x, y, s->width, s->height);
+    auto natural = [&](const GTSlice* s, int x, int y) {
+        if (s) placed[count++] = PlacedPart { s, GTRect::FromSize(x, y, s->width, s->height) };
     };
     const GTSlice *tl = p[NineGrid::TopLeft], *t = p[NineGrid::Top], *tr = p[NineGrid::TopRight];
     const GTSlice *l = p[NineGrid::Left], *c = p[NineGrid::Centre], *r = p[NineGrid::Right];
@@ -465,6 +594,189 @@ void GTPainter::DrawGrid(const NineGrid& grid, const GTRect& d) {
             break;
         default: break;
     }
+    // A grid whose parts tile the whole of a stale buffer replaces every pixel of it, so the
+    // buffer needs no clearing: each part is copied as it is, which is what blending it over the
+    // cleared buffer would give.
+    if (!(m_stale && CoversBuffer(d) && TilesExactly(placed.data(), count, d))) {
+        for (int i = 0; i < count; ++i) {
+            const GTSlice& s = *placed[i].slice;
+            if (s.image) DrawImagePart(*s.image, SliceSource(s), placed[i].dest, false);
+        }
+        return;
+    }
+    m_stale = false;
+    // The parts sharing their rows form a band across the grid. A band of parts whose rows are
+    // all alike is one row repeated: its first row in the buffer is drawn and the rest follow it.
+    auto draws = [&](int i) {
+        const GTSlice& s = *placed[i].slice;
+        return s.image && s.width > 0 && s.height > 0 && !placed[i].dest.IsEmpty();
+    };
+    std::array<bool, NineGrid::PartCount> drawn {};
+    for (int i = 0; i < count; ++i) {
+        if (drawn[i] || !draws(i)) continue;
+        const GTRect rows = placed[i].dest;
+        std::array<int, NineGrid::PartCount> band {};
+        int parts = 0;
+        GTRect extent;
+        int width = 0;
+        bool alike = true;
+        for (int j = i; j < count; ++j) {
+            const GTRect& dest = placed[j].dest;
+            if (drawn[j] || !draws(j) || dest.top != rows.top || dest.bottom != rows.bottom) continue;
+            band[parts++] = j;
+            drawn[j] = true;
+            extent = extent.Union(dest);
+            width += dest.Width();
+            const GTRect source = SliceSource(*placed[j].slice);
+            alike =
+                alike &&
+                placed[j].slice->image->ShortcutsFor(source.left, source.top, source.Width(), source.Height()).firstRow;
+        }
+        const GTRect shown = extent.Intersect(m_area.Offset(-m_state.origin.x, -m_state.origin.y));
+        const bool repeat = alike && width == extent.Width() && shown.Height() > 1;
+        for (int k = 0; k < parts; ++k) {
+            const PlacedPart& part = placed[band[k]];
+            const GTRect& dest = part.dest;
+            DrawImagePart(*part.slice->image, SliceSource(*part.slice),
+                          repeat ? GTRect { dest.left, shown.top, dest.right, shown.top + 1 } : dest, true);
+        }
+        if (repeat) HoldRows(shown);
+    }
+}
+
+bool GTPainter::CopyIntoBuffer(const GTImage& image, const GTRect& source, const GTRect& dest) {
+    if (!m_buffered || !m_state.clipIsRect || image.Scale() != 1 || source.left < 0 || source.top < 0 ||
+        source.right > image.Width() || source.bottom > image.Height())
+        return false;
+    double scale = 0;
+    cairo_surface_get_device_scale(m_buffer, &scale, &scale);
+    if (scale != 1) return false;
+    const GTImage::Shortcuts& fast = image.ShortcutsFor(source.left, source.top, source.Width(), source.Height());
+    // Each row is a copy of a row of the sheet, a fill, a copy of the one row all rows share, or a
+    // copy of a row of the stretch kept for the next pass.
+    const bool unscaled = source.Width() == dest.Width();
+    cairo_surface_t* kept = nullptr;
+    if (!unscaled && !fast.columnsAlike && !fast.firstRow) {
+        if (static_cast<long long>(dest.Width()) * dest.Height() < MIN_CACHED_STRETCH) return false;
+        kept = image.Stretched(source.left, source.top, source.Width(), source.Height(), dest.Width(), dest.Height());
+        if (!kept) return false;
+    }
+    const GTRect at = dest.Offset(m_state.origin.x - m_area.left, m_state.origin.y - m_area.top);
+    const GTRect shown = at.Intersect(m_state.clip.Offset(-m_area.left, -m_area.top))
+                             .Intersect(GTRect { 0, 0, m_area.Width(), m_area.Height() });
+    if (shown.IsEmpty()) return true;
+    WriteHeldRowRange(shown.top, shown.bottom, shown.left, shown.right);
+    cairo_surface_flush(m_buffer);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(m_buffer));
+    const std::size_t stride = cairo_image_surface_get_stride(m_buffer) / 4;
+    const int count = shown.Width();
+    const std::size_t bytes = static_cast<std::size_t>(count) * 4;
+    const std::uint32_t* built = nullptr;  // the row all rows share, once written
+    for (int y = shown.top; y < shown.bottom; ++y) {
+        std::uint32_t* out = pixels + y * stride + shown.left;
+        if (kept) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                cairo_image_surface_get_data(kept) + (y - at.top) * cairo_image_surface_get_stride(kept));
+            std::memcpy(out, row + (shown.left - at.left), bytes);
+            continue;
+        }
+        const int row = source.top + GTImage::NearestPixel(y - at.top, source.Height(), at.Height());
+        const std::uint32_t* in = image.Pixels() + static_cast<std::size_t>(row) * image.Width() + source.left;
+        if (fast.columnsAlike) {
+            FillPixels(out, count, in[0]);
+        } else if (unscaled) {
+            std::memcpy(out, in + (shown.left - at.left), bytes);
+        } else if (built) {
+            std::memcpy(out, built, bytes);
+        } else {
+            for (int x = 0; x < count; ++x)
+                out[x] = in[GTImage::NearestPixel(shown.left - at.left + x, source.Width(), at.Width())];
+            built = out;
+        }
+    }
+    cairo_surface_mark_dirty(m_buffer);
+    return true;
+}
+
+void GTPainter::HoldRows(const GTRect& rect) {
+    double scale = 1;
+    cairo_surface_get_device_scale(m_buffer, &scale, &scale);
+    const GTRect inBuffer = rect.Offset(m_state.origin.x - m_area.left, m_state.origin.y - m_area.top);
+    if (m_heldRow || scale != 1 || inBuffer.left > 0 || inBuffer.right < m_area.Width() || inBuffer.top < 0 ||
+        inBuffer.bottom > m_area.Height()) {
+        RepeatFirstRow(rect);
+        return;
+    }
+    const int width = m_area.Width();
+    cairo_surface_flush(m_buffer);
+    m_heldRow = cairo_image_surface_create(cairo_image_surface_get_format(m_buffer), width, 1);
+    std::memcpy(cairo_image_surface_get_data(m_heldRow),
+                cairo_image_surface_get_data(m_buffer) +
+                    static_cast<std::size_t>(inBuffer.top) * cairo_image_surface_get_stride(m_buffer),
+                static_cast<std::size_t>(width) * 4);
+    cairo_surface_mark_dirty(m_heldRow);
+    m_held.assign(m_area.Height(), 0);
+    std::fill(m_held.begin() + inBuffer.top + 1, m_held.begin() + inBuffer.bottom, 1);
+    m_heldCount = inBuffer.Height() - 1;
+}
+
+void GTPainter::WriteHeldRows(const GTRect& rect) const {
+    if (m_heldCount == 0 || rect.IsEmpty()) return;
+    WriteHeldRowRange(rect.top + m_state.origin.y - m_area.top, rect.bottom + m_state.origin.y - m_area.top);
+}
+
+void GTPainter::WriteHeldRows() const {
+    if (m_heldCount) WriteHeldRowRange(0, static_cast<int>(m_held.size()));
+}
+
+void GTPainter::WriteHeldRowsUnderText(const GTRect& rect, unsigned format) const {
+    // Text stays near its rectangle unless GT_DT_NOCLIP: the text engine clips it once its ink
+    // box leaves the rectangle, and a glyph may show a pixel beyond that box (Cairo puts glyphs on
+    // whole pixels), so two rows more on each side are written.
+    constexpr int SPARE = 2;
+    if (format & GT_DT_NOCLIP)
+        WriteHeldRows();
+    else
+        WriteHeldRows(GTRect { rect.left - SPARE, rect.top - SPARE, rect.right + SPARE, rect.bottom + SPARE });
+}
+
+void GTPainter::WriteHeldRowRange(int top, int bottom, int skipLeft, int skipRight) const {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, static_cast<int>(m_held.size()));
+    if (m_heldCount == 0 || top >= bottom) return;
+    cairo_surface_flush(m_buffer);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(m_buffer));
+    const std::size_t stride = cairo_image_surface_get_stride(m_buffer) / 4;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(m_heldRow));
+    const int width = cairo_image_surface_get_width(m_heldRow);
+    skipLeft = std::clamp(skipLeft, 0, width);
+    skipRight = std::clamp(skipRight, skipLeft, width);
+    for (int y = top; y < bottom; ++y) {
+        if (!m_held[y]) continue;
+        std::uint32_t* out = pixels + y * stride;
+        std::memcpy(out, row, static_cast<std::size_t>(skipLeft) * 4);
+        std::memcpy(out + skipRight, row + skipRight, static_cast<std::size_t>(width - skipRight) * 4);
+        m_held[y] = 0;
+        --m_heldCount;
+    }
+    cairo_surface_mark_dirty(m_buffer);
+}
+
+void GTPainter::RepeatFirstRow(const GTRect& rect) {
+    double scale = 1;
+    cairo_surface_get_device_scale(m_buffer, &scale, &scale);
+    const int s = static_cast<int>(scale);
+    const GTRect inBuffer = rect.Offset(m_state.origin.x - m_area.left, m_state.origin.y - m_area.top)
+                                .Intersect(GTRect { 0, 0, m_area.Width(), m_area.Height() });
+    if (inBuffer.IsEmpty()) return;
+    const GTRect device { inBuffer.left * s, inBuffer.top * s, inBuffer.right * s, inBuffer.bottom * s };
+    cairo_surface_flush(m_buffer);
+    unsigned char* data = cairo_image_surface_get_data(m_buffer);
+    const std::size_t stride = cairo_image_surface_get_stride(m_buffer);
+    const std::size_t bytes = static_cast<std::size_t>(device.Width()) * 4;
+    const unsigned char* first = data + device.top * stride + device.left * 4;
+    for (int y = device.top + 1; y < device.bottom; ++y) std::memcpy(data + y * stride + device.left * 4, first, bytes);
+    cairo_surface_mark_dirty(m_buffer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -485,20 +797,31 @@ GTSize GTPainter::MeasureText(const GTFont& font, std::string_view text) {
 GTSize GTPainter::MeasureText(std::string_view text) const { return MeasureText(m_state.font, text); }
 
 int GTPainter::DrawText(std::string_view text, GTRect& rect, unsigned format) {
+    if (!(format & GT_DT_CALCRECT)) {
+        ClearStaleBuffer();
+        WriteHeldRowsUnderText(rect, format);
+    }
     return GTTextEngine::DrawText(m_cr, m_state.font, text, rect, format, m_state.textColor);
 }
 
 int GTPainter::DrawText(std::string_view text, const GTRect& rect, unsigned format) {
+    ClearStaleBuffer();
+    WriteHeldRowsUnderText(rect, format);
     GTRect copy = rect;
     return GTTextEngine::DrawText(m_cr, m_state.font, text, copy, format & ~GT_DT_CALCRECT, m_state.textColor);
 }
 
 void GTPainter::TextOut(int x, int y, std::string_view text) {
+    ClearStaleBuffer();
+    WriteHeldRows();
     GTTextEngine::TextOut(m_cr, m_state.font, x, y, text, m_state.textColor);
 }
 
 void GTPainter::DrawShadowText(std::string_view text, const GTRect& rect, unsigned format, GTColor color,
                                GTColor shadow, int dx, int dy) {
+    ClearStaleBuffer();
+    WriteHeldRowsUnderText(rect, format);
+    WriteHeldRowsUnderText(rect.Offset(dx, dy), format);
     GTRect moved = rect.Offset(dx, dy);
     GTTextEngine::DrawText(m_cr, m_state.font, text, moved, format & ~GT_DT_CALCRECT, shadow);
     GTRect place = rect;

@@ -66,7 +66,7 @@ public:
     const GTRect& Area() const { return m_area; }
     // The Cairo context everything is drawn into (the buffer's when buffered), in logical
     // coordinates. For drawing the toolkit has no operation for; leave its state as found.
-    cairo_t* Context() const { return m_cr; }
+    cairo_t* Context() const;
 
     // State.
     void Save();
@@ -144,10 +144,42 @@ private:
         GTPoint origin;
         GTFont font;
         GTColor textColor { 0 };
+        // The clip in target coordinates, as far as the painter set it; `clipIsRect` is false once
+        // a rounded rectangle narrowed it (then `clip` only bounds it).
+        GTRect clip;
+        bool clipIsRect { true };
     };
 
     void Begin(cairo_t* target, const GTRect& area, bool buffered, bool layered);
     void ApplyOrigin();
+    // A reused buffer still holds the pixels of an earlier pass; they are cleared before the
+    // first drawing, unless that drawing replaces every one of them.
+    void ClearStaleBuffer() const;
+    // Whether drawing into `rect` (logical coordinates) reaches every pixel of the buffer.
+    bool CoversBuffer(const GTRect& rect) const;
+    // DrawImage; `replace` copies the source's pixels as they are, which is what blending gives
+    // over a cleared buffer.
+    void DrawImagePart(const GTImage& image, const GTRect& source, const GTRect& dest, bool replace);
+    // Writes the nearest-pixel stretch of `source` into `dest` (logical coordinates) straight into
+    // the buffer's pixels within the clip, replacing them. False, and nothing written, where Cairo
+    // has to draw it: no buffer, a clip that is no rectangle, a buffer or sheet at a higher scale,
+    // or a small stretch of rows that differ both ways.
+    bool CopyIntoBuffer(const GTImage& image, const GTRect& source, const GTRect& dest);
+    // Copies the first row of `rect` (logical coordinates) of the buffer over its other rows.
+    void RepeatFirstRow(const GTRect& rect);
+    // The same for a band across the whole buffer, done only where and when needed: its rows are
+    // held back until a drawing reaches them, and those still held at the end reach the target
+    // straight from their one row.
+    void HoldRows(const GTRect& rect);
+    // Writes the held rows `rect` (logical coordinates) crosses; without a rectangle, all of them.
+    void WriteHeldRows(const GTRect& rect) const;
+    void WriteHeldRows() const;
+    // Writes the held rows from `top` to `bottom` (rows of the buffer), but for the columns from
+    // `skipLeft` to `skipRight`, which the caller is about to replace.
+    void WriteHeldRowRange(int top, int bottom, int skipLeft = 0, int skipRight = 0) const;
+    void WriteHeldRowsUnderText(const GTRect& rect, unsigned format) const;
+    // Copies the buffer to the target, held rows from their row.
+    void CopyToTarget();
 
     cairo_t* m_target { nullptr };
     platform::WindowSurface* m_window { nullptr };
@@ -155,6 +187,11 @@ private:
     bool m_buffered { false };
     bool m_layered { false };
     cairo_surface_t* m_buffer { nullptr };
+    mutable bool m_stale { false };
+    // The row held rows repeat (see HoldRows), and for each row of the buffer whether it is held.
+    cairo_surface_t* m_heldRow { nullptr };
+    mutable std::vector<char> m_held;
+    mutable int m_heldCount { 0 };
     cairo_t* m_cr { nullptr };
     // Target transformation and clip when the painter was made (unbuffered painters draw relative
     // to them).

@@ -1,11 +1,14 @@
 #include "gt/GTTextEngine.h"
 
 #include <cairo.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "gt/GTFaceTable.h"
 
@@ -22,7 +25,18 @@ struct CachedLayout {
     PangoRectangle ink {};
     int baseline { 0 };  // pixels from the layout's top to its first baseline
     int lines { 1 };
+    // The layout as coverage pictures (see DrawCoverage), made when it is drawn a second time.
+    std::vector<cairo_surface_t*> coverage;
+    int coverageScale { 0 };
+    GTPoint coverageAt;
+    int draws { 0 };
+    bool onlyPango { false };  // coverage cannot stand for Pango's drawing of this layout
 };
+
+void DropCoverage(CachedLayout& entry) {
+    for (cairo_surface_t* mask : entry.coverage) cairo_surface_destroy(mask);
+    entry.coverage.clear();
+}
 
 // Layouts by font, mode, width and text, and the font descriptions they use.
 class LayoutCache {
@@ -40,8 +54,8 @@ public:
     }
 
     // `width` < 0: no width (no wrapping, no ellipsis).
-    const CachedLayout& Get(const GTFont& font, std::string_view text, int width, bool wrap, bool ellipsis,
-                            PangoAlignment alignment) {
+    CachedLayout& Get(const GTFont& font, std::string_view text, int width, bool wrap, bool ellipsis,
+                      PangoAlignment alignment) {
         std::string key;
         key.reserve(text.size() + font.face.size() + 48);
         key.append(font.face).push_back('\x1f');
@@ -99,7 +113,10 @@ private:
     }
 
     void Flush() {
-        for (auto& [key, entry] : m_layouts) g_object_unref(entry.layout);
+        for (auto& [key, entry] : m_layouts) {
+            g_object_unref(entry.layout);
+            DropCoverage(entry);
+        }
         m_layouts.clear();
     }
 
@@ -142,6 +159,145 @@ std::string PrepareText(std::string_view text, unsigned format) {
     return out;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Kept coverage.
+//
+// Pango draws a layout run by run: each run is one Cairo glyph call, which blends the text colour
+// into the target through the run's coverage (how much of each pixel its glyphs cover; glyphs that
+// overlap are added up first). Blending through that coverage taken once, as an A8 picture Pango
+// drew the run into, gives the very same pixels for any colour and any background, and costs one
+// masked fill instead of a lookup and a blend for every glyph. Runs whose coverage shares no pixel
+// share one picture; the others keep one each, blended in Pango's order. It holds when the
+// coverage lands on the same device pixels: a target in memory, whole-pixel translations, runs
+// starting where Cairo can put its point exactly (on 1/256ths of a pixel), glyphs in grey (a
+// colour glyph keeps its colours), and nothing but glyphs (no underline drawn over them, no boxes
+// for missing glyphs).
+
+// Device pixels per pixel of `cr` when it draws that way; 0 when it does not.
+int PixelAlignedScale(cairo_t* cr) {
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return 0;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return 0;
+    double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    auto whole = [](double v) { return v == std::floor(v); };
+    if (scaleX != scaleY || scaleX < 1 || !whole(scaleX) || !whole(offsetX) || !whole(offsetY)) return 0;
+    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0 || !whole(matrix.x0) || !whole(matrix.y0))
+        return 0;
+    return static_cast<int>(scaleX);
+}
+
+bool GreyGlyphsOnly(PangoFont* font) {
+    hb_font_t* hbFont = font ? pango_font_get_hb_font(font) : nullptr;
+    hb_face_t* face = hbFont ? hb_font_get_face(hbFont) : nullptr;
+    return face && !hb_ot_color_has_png(face) && !hb_ot_color_has_layers(face) && !hb_ot_color_has_svg(face);
+}
+
+bool SharesAPixel(cairo_surface_t* a, cairo_surface_t* b) {
+    const int width = cairo_image_surface_get_width(a), height = cairo_image_surface_get_height(a);
+    const int stride = cairo_image_surface_get_stride(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pa[y * stride + x] && pb[y * stride + x]) return true;
+    return false;
+}
+
+// Whether any coverage reaches the picture's edge (and may have been cut off).
+bool TouchesEdge(cairo_surface_t* mask) {
+    const int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const unsigned char* p = cairo_image_surface_get_data(mask);
+    for (int x = 0; x < width; ++x)
+        if (p[x] || p[(height - 1) * stride + x]) return true;
+    for (int y = 0; y < height; ++y)
+        if (p[y * stride] || p[y * stride + width - 1]) return true;
+    return false;
+}
+
+// Draws each run of the layout into a coverage picture of its own at `scale`; false, and nothing
+// kept, when coverage cannot stand for the layout (see above).
+bool MakeCoverage(CachedLayout& entry, int scale) {
+    DropCoverage(entry);
+    PangoLayout* layout = entry.layout;
+    if (pango_layout_get_attributes(layout)) return false;
+    // The ink box with room to spare: Cairo puts each glyph on the nearest whole device pixel.
+    constexpr int SPARE = 2;
+    const GTRect box = GTRect::FromSize(entry.ink.x - SPARE, entry.ink.y - SPARE, entry.ink.width + 2 * SPARE,
+                                        entry.ink.height + 2 * SPARE);
+    std::vector<cairo_surface_t*> runs;
+    bool usable = true;
+    const char* text = pango_layout_get_text(layout);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        constexpr int POINT_STEP = PANGO_SCALE / 256;
+        usable = !run->item->analysis.extra_attrs && GreyGlyphsOnly(run->item->analysis.font) &&
+                 logical.x % POINT_STEP == 0 && baseline % POINT_STEP == 0;
+        for (int i = 0; usable && i < run->glyphs->num_glyphs; ++i)
+            usable = !(run->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG);
+        if (!usable) break;
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width() * scale, box.Height() * scale);
+        cairo_surface_set_device_scale(mask, scale, scale);
+        cairo_t* cr = cairo_create(mask);
+        cairo_move_to(cr, static_cast<double>(logical.x) / PANGO_SCALE - box.left,
+                      static_cast<double>(baseline) / PANGO_SCALE - box.top);
+        pango_cairo_show_glyph_item(cr, text, run);
+        cairo_destroy(cr);
+        cairo_surface_flush(mask);
+        runs.push_back(mask);
+        usable = !TouchesEdge(mask);
+    } while (usable && pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    if (!usable) {
+        for (cairo_surface_t* mask : runs) cairo_surface_destroy(mask);
+        return false;
+    }
+    // A run joins the picture before it when they share no pixel.
+    for (cairo_surface_t* mask : runs) {
+        if (!entry.coverage.empty() && !SharesAPixel(entry.coverage.back(), mask)) {
+            cairo_t* cr = cairo_create(entry.coverage.back());
+            cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            cairo_set_source_surface(cr, mask, 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(entry.coverage.back());
+            cairo_surface_destroy(mask);
+        } else {
+            entry.coverage.push_back(mask);
+        }
+    }
+    entry.coverageScale = scale;
+    entry.coverageAt = GTPoint { box.left, box.top };
+    return true;
+}
+
+// Draws the layout with its top-left corner at (x, y) from its kept coverage, in the source
+// colour of `cr`. False, and nothing drawn, when Pango has to draw it: the first time (most
+// layouts are drawn once), and whenever coverage cannot stand for Pango's drawing.
+bool DrawCoverage(cairo_t* cr, CachedLayout& entry, int x, int y) {
+    const int scale = PixelAlignedScale(cr);
+    if (scale == 0 || entry.onlyPango) return false;
+    if (entry.coverageScale != scale) {
+        if (++entry.draws < 2) return false;
+        if (!MakeCoverage(entry, scale)) {
+            entry.onlyPango = true;
+            return false;
+        }
+    }
+    for (cairo_surface_t* mask : entry.coverage)
+        cairo_mask_surface(cr, mask, x + entry.coverageAt.x, y + entry.coverageAt.y);
+    return true;
+}
+
 }  // namespace
 
 int GTTextEngine::DrawText(cairo_t* cr, const GTFont& font, std::string_view written, GTRect& rect, unsigned format,
@@ -161,7 +317,7 @@ int GTTextEngine::DrawText(cairo_t* cr, const GTFont& font, std::string_view wri
                                                     : right ? PANGO_ALIGN_RIGHT
                                                             : PANGO_ALIGN_LEFT)
                                                  : PANGO_ALIGN_LEFT;
-    const CachedLayout& entry = LayoutCache::Instance().Get(font, text, width, wrap, ellipsis, alignment);
+    CachedLayout& entry = LayoutCache::Instance().Get(font, text, width, wrap, ellipsis, alignment);
 
     const int cell = GTFaceTable::CellHeight(font);
     const int textWidth = pangoAligns ? std::min(entry.logical.width, boxWidth) : entry.logical.width;
@@ -201,18 +357,23 @@ int GTTextEngine::DrawText(cairo_t* cr, const GTFont& font, std::string_view wri
         cairo_clip(cr);
     }
     SetColor(cr, color);
-    cairo_move_to(cr, layoutLeft, layoutTop);
-    pango_cairo_show_layout(cr, entry.layout);
+    if (!DrawCoverage(cr, entry, layoutLeft, layoutTop)) {
+        cairo_move_to(cr, layoutLeft, layoutTop);
+        pango_cairo_show_layout(cr, entry.layout);
+    }
     if (clip) cairo_restore(cr);
     return textHeight;
 }
 
 void GTTextEngine::TextOut(cairo_t* cr, const GTFont& font, int x, int y, std::string_view text, GTColor color) {
     if (text.empty()) return;
-    const CachedLayout& entry = LayoutCache::Instance().Get(font, text, -1, false, false, PANGO_ALIGN_LEFT);
+    CachedLayout& entry = LayoutCache::Instance().Get(font, text, -1, false, false, PANGO_ALIGN_LEFT);
     SetColor(cr, color);
-    cairo_move_to(cr, x - entry.logical.x, y + GTFaceTable::Ascent(font) - entry.baseline);
-    pango_cairo_show_layout(cr, entry.layout);
+    const int left = x - entry.logical.x, top = y + GTFaceTable::Ascent(font) - entry.baseline;
+    if (!DrawCoverage(cr, entry, left, top)) {
+        cairo_move_to(cr, left, top);
+        pango_cairo_show_layout(cr, entry.layout);
+    }
 }
 
 GTSize GTTextEngine::MeasureText(const GTFont& font, std::string_view text) {

@@ -33,7 +33,9 @@ constexpr unsigned GT_LABEL_FORMAT =
 //
 // Shaping is the costly part of drawing text and a window draws the same captions on every pass,
 // so finished layouts are kept (by font, mode, width and text) for the process; the cache is
-// dropped whole when it grows past a bound. User-interface thread only.
+// dropped whole when it grows past a bound. A layout drawn again into a picture in memory is
+// blended through the glyph coverage kept from before, which gives Pango's pixels for less work.
+// User-interface thread only.
 class GTTextEngine {
 public:
     GTTextEngine() = delete;

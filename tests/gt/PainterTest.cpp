@@ -95,8 +95,9 @@ TEST(PainterSliceTest, StretchingTwiceTheSizeDoublesEveryPixel) {
 }
 
 // Flat colours, bands and large stretches take shortcuts (a fill, a repeated row, a stretched
-// copy kept for the next pass); every one must give the pixels of a plain nearest-pixel stretch,
-// the first time and when drawn again.
+// copy kept for the next pass, and into a buffer opaque pictures are written straight into its
+// pixels, within the clip); every one must give the pixels of a plain nearest-pixel stretch, the
+// first time and when drawn again.
 TEST(PainterSliceTest, EveryWayOfStretchingGivesTheSamePixels) {
     struct Source {
         const char* what;
@@ -113,30 +114,41 @@ TEST(PainterSliceTest, EveryWayOfStretchingGivesTheSamePixels) {
     const std::vector<GTSize> sizes = { { 13, 9 }, { 13, 300 }, { 97, 51 }, { 200, 20 }, { 7, 4 }, { 5, 3 } };
     // Picture 13 × 9 placed at (2, 3) on a sheet whose other pixels are never to be seen.
     auto nearest = [](int i, int from, int to) { return static_cast<int>(((2LL * i + 1) * from - 1) / (2LL * to)); };
+    enum Form { Straight, Buffered, BufferedAndClipped };
     for (const Source& source : sources) {
         auto sheet = MakeImage(17, 14, [&](int x, int y) {
             return x >= 2 && x < 15 && y >= 3 && y < 12 ? source.pixel(x - 2, y - 3) : 0xFFFF00FFu;
         });
         const GTSlice slice("s.stretch", 2, 3, 13, 9, sheet.get());
         for (GTSize size : sizes) {
-            for (int pass = 0; pass < 2; ++pass) {
-                Target target(size.width + 2, size.height + 2, 0xFF000000);
-                {
-                    GTPainter painter(target.cr, false);
-                    painter.DrawSlice(&slice, 1, 1, size.width, size.height);
-                }
-                for (int y = 0; y < size.height; ++y) {
-                    for (int x = 0; x < size.width; ++x) {
-                        const std::uint32_t src = source.pixel(nearest(x, 13, size.width), nearest(y, 9, size.height));
-                        // Over opaque black, a premultiplied pixel shows as itself, made opaque.
-                        const std::uint32_t want = src | 0xFF000000u;
-                        const std::uint32_t got = target.At(x + 1, y + 1);
-                        ASSERT_EQ(got, want) << source.what << " to " << size.width << "x" << size.height << " pass "
-                                             << pass << " at " << x << "," << y;
+            for (Form form : { Straight, Buffered, BufferedAndClipped }) {
+                // The clip leaves out the last third of the picture each way.
+                const GTRect clip { 1, 1, 1 + size.width * 2 / 3, 1 + size.height * 2 / 3 };
+                for (int pass = 0; pass < 2; ++pass) {
+                    SCOPED_TRACE(testing::Message() << source.what << " to " << size.width << "x" << size.height
+                                                    << " form " << form << " pass " << pass);
+                    Target target(size.width + 2, size.height + 2, 0xFF000000);
+                    {
+                        auto painter = form == Straight
+                                           ? std::make_unique<GTPainter>(target.cr, false)
+                                           : std::make_unique<GTPainter>(
+                                                 target.cr, GTRect { 0, 0, target.Width(), target.Height() });
+                        if (form == BufferedAndClipped) painter->SetClipRect(clip);
+                        painter->DrawSlice(&slice, 1, 1, size.width, size.height);
                     }
+                    for (int y = 0; y < size.height; ++y) {
+                        for (int x = 0; x < size.width; ++x) {
+                            const std::uint32_t src =
+                                source.pixel(nearest(x, 13, size.width), nearest(y, 9, size.height));
+                            // Over opaque black, a premultiplied pixel shows as itself, made opaque.
+                            const bool shown = form != BufferedAndClipped || clip.Contains(x + 1, y + 1);
+                            const std::uint32_t want = shown ? src | 0xFF000000u : 0xFF000000u;
+                            ASSERT_EQ(target.At(x + 1, y + 1), want) << "at " << x << "," << y;
+                        }
+                    }
+                    ASSERT_EQ(target.At(0, 0), 0xFF000000u);
+                    ASSERT_EQ(target.At(size.width + 1, size.height + 1), 0xFF000000u);
                 }
-                ASSERT_EQ(target.At(0, 0), 0xFF000000u);
-                ASSERT_EQ(target.At(size.width + 1, size.height + 1), 0xFF000000u);
             }
         }
     }
@@ -625,6 +637,112 @@ TEST(PainterFormTest, AtScale2TheSkinsDoubledSheetIsDrawnPixelForPixelWithItsNin
     GTResourceManager::SetPictureScale(1);
 }
 
+// A window paints over what its buffer held from the pass before. A background grid over the
+// whole buffer replaces every pixel instead of having them cleared first, and the rows of a band
+// of it that repeat one row are written only where something is drawn over them (the others reach
+// the target straight from that row). Whatever is drawn after the grid and whatever the buffer
+// held, the frame must be the one a first paint into a cleared buffer gives.
+TEST(PainterFormTest, PaintingOverTheLastFrameGivesTheFrameOfAClearedBuffer) {
+    // 12 × 12, cut 4/4/4/4: translucent corners, a top edge whose rows are each one colour, a
+    // middle band whose rows are all alike (its centre one flat colour), a bottom edge of
+    // different pixels.
+    auto sheet = MakeImage(12, 12, [](int x, int y) -> std::uint32_t {
+        if ((x < 4 || x >= 8) && (y < 4 || y >= 8)) return (x + y) % 3 ? 0x80402000u | (x * 8u) : 0u;
+        if (y < 4) return 0xFF000000u | (0x30u + y * 0x20u) << 8;
+        if (y < 8) return x >= 4 && x < 8 ? 0xFF224466u : 0xFF000000u | (x * 20u) << 16 | 0x10u;
+        return 0xFF000000u | (x * 19u) << 16 | (y * 17u) << 8 | 0x55u;
+    });
+    const GTSlice grid("s.window", 0, 0, 12, 12, sheet.get());
+    auto icon = MakeImage(6, 5, [](int x, int y) { return (x + y) % 2 ? 0xC0603010u : 0xFF10E020u; });
+    const GTSlice translucent("s.icon", 0, 0, 6, 5, icon.get());
+    auto plate = MakeImage(5, 5, [](int x, int y) { return 0xFF000000u | (x * 40u) << 16 | (y * 40u); });
+    const GTSlice opaque("s.plate", 0, 0, 5, 5, plate.get());
+
+    struct Case {
+        const char* what;
+        std::function<void(GTPainter&)> draw;
+    };
+    const std::vector<Case> cases = {
+        { "the grid alone", [](GTPainter&) {} },
+        { "a translucent picture", [&](GTPainter& p) { p.DrawSlice(&translucent, 10, 12, 12, 10); } },
+        { "an opaque picture", [&](GTPainter& p) { p.DrawSlice(&opaque, 30, 20, 5, 5); } },
+        { "shapes",
+          [](GTPainter& p) {
+              p.FillRect(GTRect { 5, 30, 20, 33 }, GTRgb(200, 10, 10));
+              p.FrameRect(GTRect { 25, 8, 40, 30 }, GTRgb(0, 0, 255));
+              p.DrawLine(2, 6, 60, 41, GTRgb(255, 255, 0));
+          } },
+        { "text, clipped and not",
+          [](GTPainter& p) {
+              p.SetFont(YaHei(12));
+              p.SetTextColor(GTRgb(255, 255, 255));
+              p.DrawText("Frame 帧", GTRect { 8, 14, 40, 22 }, GT_LABEL_FORMAT);
+              p.DrawText("Over 帧", GTRect { 30, 36, 32, 38 }, GT_DT_SINGLELINE | GT_DT_NOPREFIX | GT_DT_NOCLIP);
+          } },
+        { "own drawing on the context",
+          [](GTPainter& p) {
+              cairo_t* cr = p.Context();
+              cairo_save(cr);
+              cairo_set_source_rgba(cr, 0, 0.5, 0, 0.5);
+              cairo_rectangle(cr, 3, 18, 50, 4);
+              cairo_fill(cr);
+              cairo_restore(cr);
+          } },
+        { "pictures under an origin and a clip",
+          [&](GTPainter& p) {
+              p.SetOrigin(7, 9);
+              p.SetClipRect(GTRect { 0, 20, 50, 40 });
+              p.DrawSlice(&opaque, 0, 0, 40, 30);
+              p.DrawSlice(&translucent, 3, 15, 30, 12);
+          } },
+    };
+    struct Form {
+        const char* what;
+        GTRect area;  // of the 64 × 48 window
+        GTRect grid;
+        int scale;
+    };
+    const std::vector<Form> forms = {
+        { "whole window", { 0, 0, 64, 48 }, { 0, 0, 64, 48 }, 1 },
+        { "part of the window", { 0, 10, 64, 40 }, { 0, 0, 64, 48 }, 1 },
+        { "grid short of the edges", { 0, 0, 64, 48 }, { 1, 1, 63, 47 }, 1 },
+        { "window at scale 2", { 0, 0, 64, 48 }, { 0, 0, 64, 48 }, 2 },
+    };
+    for (const Form& form : forms) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << form.what << ", " << c.what);
+            // The frame, painted into a new buffer or into the buffer of a pass that left magenta.
+            auto frame = [&](bool overLastFrame) {
+                {
+                    Target other(3, 3);
+                    GTPainter takesTheBuffer(other.cr, GTRect { 0, 0, 3, 3 });
+                }
+                RecordingSurface window(64, 48, true, form.scale);
+                if (overLastFrame) {
+                    GTPainter last(window, form.area);
+                    last.FillRect(form.area, GTRgb(255, 0, 255));
+                }
+                Target target(64, 48);
+                {
+                    auto painter = form.scale == 1 ? std::make_unique<GTPainter>(target.cr, form.area)
+                                                   : std::make_unique<GTPainter>(window, form.area);
+                    painter->DrawNineGrid(&grid, form.grid, 4, 4, 4, 4);
+                    c.draw(*painter);
+                }
+                if (form.scale == 1) return target.Pixels();
+                std::vector<std::uint32_t> pixels;
+                for (int y = 0; y < 48 * form.scale; ++y)
+                    for (int x = 0; x < 64 * form.scale; ++x) pixels.push_back(window.At(x, y));
+                return pixels;
+            };
+            const std::vector<std::uint32_t> fresh = frame(false);
+            const std::vector<std::uint32_t> again = frame(true);
+            ASSERT_EQ(fresh.size(), again.size());
+            for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_EQ(again[i], fresh[i]) << "at pixel " << i;
+        }
+    }
+}
+
 TEST(PainterTextTest, HorizontalAndVerticalPlacement) {
     const GTRect box { 0, 0, 120, 48 };
     const unsigned line = GT_DT_SINGLELINE | GT_DT_NOPREFIX;
@@ -731,6 +849,80 @@ TEST(PainterTextTest, ColourAndShadow) {
         brightest = std::max(brightest, Channel(pixel, 16));
     }
     EXPECT_EQ(brightest, 255);
+}
+
+// A layout drawn again is drawn from the coverage its glyphs left the time before (see
+// GTTextEngine.cpp); that must give Pango's own pixels for any colour over any background. Each
+// case draws a text of its own twice: Pango draws the first.
+TEST(PainterTextTest, TextDrawnAgainGivesPangosPixels) {
+    struct Case {
+        const char* text;
+        GTFont font;
+        GTRect rect;
+        unsigned format;
+        GTColor color;
+        bool translucentBackground;
+        int scale;
+    };
+    const GTFont underlined { "微软雅黑", 16, 400, false, true };
+    const GTFont boldItalic { "微软雅黑", 28, 700, true, false };
+    const std::vector<Case> cases = {
+        { "Talvane, drawn again", YaHei(20, 700), { 3, 2, 150, 22 }, GT_LABEL_FORMAT, GTRgb(165, 192, 209), false, 1 },
+        { "欢迎来到Talvane，祝您愉快！", YaHei(), { 0, 0, 230, 40 }, GT_LABEL_FORMAT, GTRgb(120, 194, 246), false, 1 },
+        { "Hi,欢迎回来！",
+          YaHei(20, 700),
+          { 4, 4, 200, 30 },
+          GT_DT_SINGLELINE | GT_DT_NOPREFIX,
+          GTRgb(94, 153, 198),
+          true,
+          1 },
+        { "Lines that wrap 换行 in a narrow box",
+          YaHei(14),
+          { 0, 0, 90, 70 },
+          GT_DT_WORDBREAK | GT_DT_CENTER | GT_DT_NOPREFIX,
+          GTRgb(250, 250, 250),
+          false,
+          1 },
+        { "A line cut short with an ellipsis",
+          YaHei(),
+          { 0, 0, 100, 30 },
+          GT_LABEL_FORMAT,
+          GTRgb(73, 73, 73),
+          false,
+          1 },
+        // Slanted, the last "f" of one run and the first ideograph of the next share pixels.
+        { "ff漢字f", boldItalic, { 0, 0, 200, 40 }, GT_DT_SINGLELINE | GT_DT_NOPREFIX, GTRgb(255, 255, 255), false, 1 },
+        { "Underlined words", underlined, { 0, 0, 150, 30 }, GT_LABEL_FORMAT, GTRgb(255, 255, 0), false, 1 },
+        { "Twice as dense 密", YaHei(12), { 2, 2, 120, 20 }, GT_LABEL_FORMAT, GTRgb(239, 219, 157), true, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto draw = [&] {
+            auto target = std::make_unique<Target>(240 * c.scale, 70 * c.scale);
+            for (int y = 0; y < target->Height(); ++y) {
+                for (int x = 0; x < target->Width(); ++x) {
+                    const std::uint32_t r = x * 37 % 256, g = y * 53 % 256, b = (x + y) * 11 % 256;
+                    test::PixelRow(target->surface, y)[x] = c.translucentBackground
+                                                                ? 0x80000000u | (r / 2) << 16 | (g / 2) << 8 | b / 2
+                                                                : 0xFF000000u | r << 16 | g << 8 | b;
+                }
+            }
+            cairo_surface_mark_dirty(target->surface);
+            cairo_surface_set_device_scale(target->surface, c.scale, c.scale);
+            cairo_destroy(target->cr);
+            target->cr = cairo_create(target->surface);
+            {
+                GTPainter painter(target->cr, false);
+                painter.SetFont(c.font);
+                painter.SetTextColor(c.color);
+                painter.DrawText(c.text, c.rect, c.format);
+            }
+            return target->Pixels();
+        };
+        const std::vector<std::uint32_t> byPango = draw();
+        const std::vector<std::uint32_t> again = draw();
+        for (std::size_t i = 0; i < byPango.size(); ++i) ASSERT_EQ(again[i], byPango[i]) << "at pixel " << i;
+    }
 }
 
 TEST(PainterTextTest, FacesMapToInstalledFontsWithTheirOwnProportions) {
