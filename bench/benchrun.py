@@ -227,21 +227,29 @@ def wait_listening(port, timeout=10.0):
     return False
 
 
-def start_nginx(folder, root, port, directives, prefix=()):
-    """Debian's nginx serving `root` on `port`: one worker, in the foreground, access log off,
-    sendfile, keep-alive; `directives` adds to its http block. Its configuration, logs and
-    temporary files go to `folder`; `prefix` goes before the command (taskset)."""
+def write_nginx_conf(folder, listens, root, directives):
+    """nginx's configuration in `folder`, which also takes its logs and temporary files: one
+    worker, in the foreground, access log off, sendfile, keep-alive, a server serving `root` on
+    each of `listens` (what follows "listen"); `directives` adds to the http block. Returns its
+    path."""
     os.makedirs(os.path.join(folder, "tmp"), exist_ok=True)
     conf = os.path.join(folder, "nginx.conf")
     user = "user root;\n" if os.geteuid() == 0 else ""
     temp = "".join("  %s_temp_path %s/tmp;\n" % (kind, folder)
                    for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    servers = "".join("  server {\n    listen %s;\n    root %s;\n  }\n" % (listen, root) for listen in listens)
     with open(conf, "w") as f:
         f.write("%sworker_processes 1;\ndaemon off;\npid %s/nginx.pid;\nerror_log %s/error.log;\n"
                 "events { worker_connections 1024; }\n"
-                "http {\n  access_log off;\n  sendfile on;\n  keepalive_timeout 65;\n%s%s"
-                "  server {\n    listen 127.0.0.1:%d;\n    root %s;\n  }\n}\n"
-                % (user, folder, folder, temp, "".join("  %s\n" % d for d in directives), port, root))
+                "http {\n  access_log off;\n  sendfile on;\n  keepalive_timeout 65;\n%s%s%s}\n"
+                % (user, folder, folder, temp, "".join("  %s\n" % d for d in directives), servers))
+    return conf
+
+
+def start_nginx(folder, root, port, directives, prefix=()):
+    """Debian's nginx serving `root` on 127.0.0.1:`port` (write_nginx_conf); `prefix` goes before
+    the command (taskset)."""
+    conf = write_nginx_conf(folder, ["127.0.0.1:%d" % port], root, directives)
     process = subprocess.Popen([*prefix, "nginx", "-c", conf, "-p", folder], stderr=subprocess.DEVNULL)
     if not wait_listening(port):
         process.kill()

@@ -43,7 +43,7 @@ import subprocess
 import sys
 import time
 
-from benchrun import ROOT, end, free_port, start_demo_operator, start_nginx
+from benchrun import ROOT, end, free_port, start_demo_operator, start_nginx, write_nginx_conf
 
 
 def tcp_active_opens():
@@ -259,21 +259,10 @@ def start_link_nginx(link, folder, root, certificates):
     """nginx inside the link's namespace: HTTP/2 over TLS and HTTP/1.1 in clear text, both serving
     `root`. (The engine speaks HTTP/1.1 to a clear-text host, so HTTP/2 in clear text has no
     contender here.)"""
-    os.makedirs(os.path.join(folder, "tmp"), exist_ok=True)
-    conf = os.path.join(folder, "nginx.conf")
-    temp = "".join("  %s_temp_path %s/tmp;\n" % (kind, folder)
-                   for kind in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
-    with open(conf, "w") as f:
-        f.write("user root;\nworker_processes 1;\ndaemon off;\npid %s/nginx.pid;\nerror_log %s/error.log;\n"
-                "events { worker_connections 1024; }\n"
-                "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 100000;\n"
-                "  http2_max_concurrent_streams 128;\n%s"
-                "  types { application/octet-stream swf png tlvc; text/xml xml; }\n"
-                "  ssl_protocols TLSv1.2 TLSv1.3;\n"
-                "  ssl_certificate %s/server.crt;\n  ssl_certificate_key %s/server.key;\n"
-                "  server { listen %d ssl http2; root %s; }\n"
-                "  server { listen %d; root %s; }\n}\n"
-                % (folder, folder, temp, certificates, certificates, TLS_PORT, root, PLAIN_PORT, root))
+    conf = write_nginx_conf(folder, ["%d ssl http2" % TLS_PORT, str(PLAIN_PORT)], root, [
+        "tcp_nopush on;", "keepalive_requests 100000;", "http2_max_concurrent_streams 128;",
+        "types { application/octet-stream swf png tlvc; text/xml xml; }", "ssl_protocols TLSv1.2 TLSv1.3;",
+        "ssl_certificate %s/server.crt;" % certificates, "ssl_certificate_key %s/server.key;" % certificates])
     process = link.popen(["nginx", "-c", conf, "-p", folder], stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 10
     while link.run(["curl", "-s", "-o", "/dev/null", "http://127.0.0.1:%d/" % PLAIN_PORT]).returncode != 0:
